@@ -1,0 +1,43 @@
+#!/bin/sh
+# Installs the Debian packages that a target needs and that are missing.
+# Usage: install-deps.sh build|test
+# A no-op when everything is present; otherwise one apt-get update, then
+# apt-get install -y, through sudo when not root.
+set -eu
+
+build="cmake make g++ pkg-config libpoco-dev libcurl4-openssl-dev
+libgmime-3.0-dev libqpdf-dev nlohmann-json3-dev libkainjow-mustache-dev
+libssl-dev libgtest-dev xdg-utils"
+
+test="$build qpdf python3 python3-aiosmtpd python3-cryptography openssl
+nodejs npm chromium xvfb zenity xdotool g++-mingw-w64-x86-64
+clang libclang-rt-14-dev"
+
+case "${1:-}" in
+  build) wanted=$build ;;
+  test) wanted=$test ;;
+  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+esac
+
+missing=""
+for pkg in $wanted; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  case "$status" in
+    *"install ok installed"*) ;;
+    *) missing="$missing $pkg" ;;
+  esac
+done
+[ -z "$missing" ] && exit 0
+
+# node and npm may come from elsewhere than Debian; take Debian's only when
+# the machine has none.
+if command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1; then
+  missing=$(echo "$missing" | tr ' ' '\n' | grep -vx -e nodejs -e npm | tr '\n' ' ')
+  [ -z "$(echo "$missing" | tr -d ' ')" ] && exit 0
+fi
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing:$missing"
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y $missing

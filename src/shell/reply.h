@@ -1,0 +1,34 @@
+// Reply: what a request handler returns, before the web layer sends it.
+//
+// A plain value: built on the request's thread, moved into the web layer,
+// never shared. The body is a std::string so that a large download (the
+// protected PDF) is moved, not copied, on its way out.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+struct Reply {
+  int status = 200;
+  std::string content_type;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  // Sets `name` to `value`, replacing any earlier value of that header.
+  void set_header(const std::string& name, const std::string& value);
+};
+
+// A JSON reply. Texts that are not valid UTF-8 are serialised with
+// replacement characters, so building the reply never fails.
+Reply json_reply(const nlohmann::ordered_json& value, int status = 200);
+
+// The status reply shared by several routes: {"status": ..., "message": ...}.
+Reply status_reply(const std::string& status, const std::string& message,
+                   int http_status = 200);
+
+// The web layer's generic reply for an HTTP error status (400, 403, 404,
+// 405, 415, 500): a short page that reveals nothing of the inner workings.
+Reply generic_error(int status);

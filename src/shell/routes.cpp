@@ -1,0 +1,13 @@
+// The route table: every path and method the program answers, in one place.
+#include "shell/routes.h"
+
+#include "shell/page.h"
+#include "shell/shutdown.h"
+
+const std::vector<Route>& route_table() {
+  static const std::vector<Route> table = {
+      {"/", "GET", index_page, Body::raw},
+      {"/shutdown", "POST", shutdown, Body::raw},
+  };
+  return table;
+}

@@ -1,0 +1,205 @@
+"""Runs the built program the way a user's machine would, for integration tests.
+
+The program listens on the fixed port 5001 and keeps its files beside its
+executable, so every test run gets a fresh folder holding a copy of the
+executable with its templates/ and static/, started from another working
+directory. A recording `xdg-open` stands first on PATH, so no real browser
+is ever opened and tests can read which URL was asked for.
+"""
+
+import http.client
+import json
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+import uuid
+
+PORT = 5001
+HOST = "127.0.0.1"
+HOST_HEADER = "127.0.0.1:5001"
+
+
+def _source_program():
+    return os.environ["PROGRAM"]
+
+
+def port_is_free():
+    with socket.socket() as s:
+        try:
+            s.connect((HOST, PORT))
+        except OSError:
+            return True
+        return False
+
+
+def wait_port_free(timeout=10.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if port_is_free():
+            return
+        time.sleep(0.05)
+    raise RuntimeError("port 5001 is still taken")
+
+
+class Program:
+    """A copy of the program in a temporary folder, started and stopped by `with`."""
+
+    def __init__(self, env=None, start=True):
+        self.root = tempfile.mkdtemp(prefix="proteggipdf-")
+        self.base_dir = os.path.join(self.root, "app")
+        self.cwd = os.path.join(self.root, "cwd")
+        self.bin_dir = os.path.join(self.root, "bin")
+        self.browser_log = os.path.join(self.root, "xdg-open.log")
+        os.makedirs(self.cwd)
+        os.makedirs(self.bin_dir)
+        self._copy_program()
+        self._write_fake_browser()
+        self.extra_env = env or {}
+        self.proc = None
+        self.stderr_path = os.path.join(self.root, "stderr.log")
+        self._start = start
+
+    def _copy_program(self):
+        src = _source_program()
+        src_dir = os.path.dirname(src)
+        os.makedirs(self.base_dir)
+        self.exe = os.path.join(self.base_dir, os.path.basename(src))
+        shutil.copy2(src, self.exe)
+        for folder in ("templates", "static"):
+            shutil.copytree(os.path.join(src_dir, folder),
+                            os.path.join(self.base_dir, folder))
+
+    def _write_fake_browser(self):
+        path = os.path.join(self.bin_dir, "xdg-open")
+        with open(path, "w") as f:
+            f.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' % self.browser_log)
+        os.chmod(path, 0o755)
+
+    def env(self):
+        env = dict(os.environ)
+        env.pop("PROGRAM", None)
+        env["PATH"] = self.bin_dir + os.pathsep + env.get("PATH", "")
+        env.update(self.extra_env)
+        return env
+
+    def start(self, wait=True):
+        wait_port_free()
+        self.stderr_file = open(self.stderr_path, "wb")
+        self.proc = subprocess.Popen([self.exe], cwd=self.cwd, env=self.env(),
+                                     stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL,
+                                     stderr=self.stderr_file)
+        if wait:
+            self.wait_listening()
+        return self
+
+    def wait_listening(self, timeout=10.0):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.proc.poll() is not None:
+                raise RuntimeError("program ended at start: %s" % self.stderr())
+            if not port_is_free():
+                return
+            time.sleep(0.02)
+        raise RuntimeError("program did not start listening")
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def browser_calls(self):
+        try:
+            with open(self.browser_log) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        if self.proc:
+            self.stderr_file.close()
+
+    def __enter__(self):
+        if self._start:
+            self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        wait_port_free()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    # --- requests ---------------------------------------------------------
+
+    def request(self, method, path, body=None, headers=None, timeout=120):
+        """Sends one request; returns (status, headers as a list of pairs, body bytes)."""
+        conn = http.client.HTTPConnection(HOST, PORT, timeout=timeout)
+        try:
+            conn.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
+            hdrs = {"Host": HOST_HEADER}
+            hdrs.update(headers or {})
+            if body is not None and "Content-Length" not in hdrs:
+                hdrs["Content-Length"] = str(len(body))
+            for k, v in hdrs.items():
+                if v is not None:
+                    conn.putheader(k, v)
+            conn.endheaders()
+            if body is not None:
+                conn.send(body)
+            resp = conn.getresponse()
+            data = resp.read()
+            return resp.status, resp.getheaders(), data
+        finally:
+            conn.close()
+
+    def get(self, path, headers=None):
+        return self.request("GET", path, headers=headers)
+
+    def post_json(self, path, value, headers=None):
+        hdrs = {"Content-Type": "application/json"}
+        hdrs.update(headers or {})
+        return self.request("POST", path, json.dumps(value).encode(), hdrs)
+
+    def post_form(self, path, fields=(), files=(), headers=None):
+        body, content_type = multipart(fields, files)
+        hdrs = {"Content-Type": content_type}
+        hdrs.update(headers or {})
+        return self.request("POST", path, body, hdrs)
+
+    def path(self, *parts):
+        """A path inside base_dir."""
+        return os.path.join(self.base_dir, *parts)
+
+
+def header(headers, name):
+    """All values of header `name` in a (name, value) list."""
+    return [v for k, v in headers if k.lower() == name.lower()]
+
+
+def multipart(fields=(), files=()):
+    """A multipart/form-data body.
+
+    fields: (name, text) pairs. files: (name, filename, bytes) triples; the
+    file name goes into the Content-Disposition exactly as given (backslashes
+    included), as browsers send it.
+    """
+    boundary = "----proteggipdf" + uuid.uuid4().hex
+    out = bytearray()
+    for name, value in fields:
+        out += ("--%s\r\nContent-Disposition: form-data; name=\"%s\"\r\n\r\n"
+                % (boundary, name)).encode()
+        out += value.encode() if isinstance(value, str) else value
+        out += b"\r\n"
+    for name, filename, data in files:
+        out += ("--%s\r\nContent-Disposition: form-data; name=\"%s\"; "
+                "filename=\"%s\"\r\nContent-Type: application/pdf\r\n\r\n"
+                % (boundary, name, filename)).encode()
+        out += data
+        out += b"\r\n"
+    out += ("--%s--\r\n" % boundary).encode()
+    return bytes(out), "multipart/form-data; boundary=" + boundary
