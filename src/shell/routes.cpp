@@ -6,7 +6,7 @@
 
 const std::vector<Route>& route_table() {
   static const std::vector<Route> table = {
-      {"/", "GET", index_page, Body::raw},
+      {"/", "GET", index, Body::raw},
       {"/shutdown", "POST", shutdown, Body::raw},
   };
   return table;
