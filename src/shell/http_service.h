@@ -1,0 +1,13 @@
+// The HTTP service: POCO's server on 127.0.0.1:5001, one thread a connection.
+//
+// run_http_service returns once the service listens; the service then runs
+// on its own threads until the process ends. Each request is answered on a
+// pool thread through handle_request.
+#pragma once
+
+#include <vector>
+
+#include "shell/routes.h"
+
+// Starts serving `table`; throws Poco::Exception when it cannot listen.
+void run_http_service(const std::vector<Route>& table);

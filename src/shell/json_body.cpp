@@ -1,0 +1,27 @@
+#include "shell/json_body.h"
+
+#include <iterator>
+
+#include <Poco/String.h>
+
+#include "shell/request.h"
+
+bool is_json_content_type(const std::string& content_type) {
+  std::string type = Poco::toLower(Poco::trim(content_type.substr(0, content_type.find(';'))));
+  const std::string prefix = "application/";
+  if (type.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string subtype = type.substr(prefix.size());
+  const std::string suffix = "+json";
+  return subtype == "json" ||
+         (subtype.size() > suffix.size() &&
+          subtype.compare(subtype.size() - suffix.size(), suffix.size(), suffix) == 0);
+}
+
+nlohmann::ordered_json parse_json_body(std::istream& body) {
+  const std::string text{std::istreambuf_iterator<char>(body), std::istreambuf_iterator<char>()};
+  try {
+    return nlohmann::ordered_json::parse(text);
+  } catch (const nlohmann::json::exception&) {
+    throw HttpError{400};
+  }
+}

@@ -1,0 +1,11 @@
+// The page: GET / renders templates/index.html with the stored settings.
+//
+// Renders afresh for every request from the settings file as it is at that
+// moment; keeps nothing between requests. Safe on any thread.
+#pragma once
+
+#include "shell/reply.h"
+#include "shell/request.h"
+
+// The handler of GET /. Nothing of the request is read.
+Reply index(Request& request);

@@ -1,0 +1,50 @@
+#include "shell/reply.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <Poco/Net/HTTPResponse.h>
+
+namespace {
+
+bool same_name(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+void Reply::set_header(const std::string& name, const std::string& value) {
+  headers.erase(std::remove_if(headers.begin(), headers.end(),
+                               [&](const auto& h) { return same_name(h.first, name); }),
+                headers.end());
+  headers.emplace_back(name, value);
+}
+
+Reply json_reply(const nlohmann::ordered_json& value, int status) {
+  Reply reply;
+  reply.status = status;
+  reply.content_type = "application/json";
+  reply.body = value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return reply;
+}
+
+Reply status_reply(const std::string& status, const std::string& message,
+                   int http_status) {
+  return json_reply({{"status", status}, {"message", message}}, http_status);
+}
+
+Reply generic_error(int status) {
+  const std::string reason = Poco::Net::HTTPResponse::getReasonForStatus(
+      static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
+  const std::string title = std::to_string(status) + " " + reason;
+  Reply reply;
+  reply.status = status;
+  reply.content_type = "text/html; charset=utf-8";
+  reply.body = "<!doctype html>\n<html><head><title>" + title +
+               "</title></head><body><h1>" + title + "</h1></body></html>\n";
+  return reply;
+}

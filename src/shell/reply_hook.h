@@ -1,0 +1,9 @@
+// add_header: the hook the web layer runs on every reply before it leaves.
+//
+// Pure function of its argument; safe on any thread.
+#pragma once
+
+#include "shell/reply.h"
+
+// Sets the three no-cache headers, each replacing any earlier value.
+void add_header(Reply& reply);

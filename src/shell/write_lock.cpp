@@ -1,0 +1,18 @@
+#include "shell/write_lock.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+std::shared_mutex g_shutdown_lock;
+}
+
+std::shared_lock<std::shared_mutex> hold_off_shutdown() {
+  return std::shared_lock<std::shared_mutex>(g_shutdown_lock);
+}
+
+void end_process(int status) {
+  // Never released: once held, no new write can start before the exit.
+  g_shutdown_lock.lock();
+  std::_Exit(status);
+}
