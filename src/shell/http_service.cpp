@@ -26,7 +26,7 @@ bool has_body(const HTTPServerRequest& request) {
 }
 
 void send(const Reply& reply, HTTPServerRequest& request, HTTPServerResponse& response) {
-  response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(reply.status));
+  response.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(reply.status));
   if (!reply.content_type.empty()) response.setContentType(reply.content_type);
   for (const auto& [name, value] : reply.headers) response.set(name, value);
   // A body the handler left unread would be taken for the next request.

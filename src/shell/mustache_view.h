@@ -13,5 +13,6 @@
 // member; texts stay texts, numbers become their digits, true stays true;
 // null, false, "" and empty containers become false (nothing rendered, the
 // section skipped); a non-empty array or object member renders as its JSON
-// text; the number 0 renders "0" yet skips a section.
+// text; the number 0 renders "0" yet skips a section (an inverted section
+// {{^x}} does not see it as unset: the template uses positive sections).
 kainjow::mustache::data mustache_view(const nlohmann::ordered_json& value);
