@@ -1,0 +1,171 @@
+"""The route table, the generic replies, the reply headers and the request checks."""
+
+import os
+import socket
+import unittest
+
+from program import HOST, PORT, Program, header
+
+NO_CACHE = {
+    "Cache-Control": "no-cache, no-store, must-revalidate",
+    "Pragma": "no-cache",
+    "Expires": "0",
+}
+
+
+class RoutesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.program = Program()
+        cls.program.__enter__()
+        # A file beside static/ that no static path may reach, and a link to it.
+        with open(cls.program.path("outside.txt"), "w") as f:
+            f.write("outside")
+        os.symlink(cls.program.path("outside.txt"), cls.program.path("static", "link-out"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.__exit__(None, None, None)
+
+    def assertNoCache(self, headers):
+        for name, value in NO_CACHE.items():
+            self.assertEqual(header(headers, name), [value], name)
+
+    def test_method_and_status_table(self):
+        cases = [
+            ("GET", "/", 200),
+            ("GET", "/?r=1766000000", 200),
+            ("HEAD", "/", 200),
+            ("GET", "/static/css/style.css", 200),
+            ("GET", "/static/js/main.js", 200),
+            ("GET", "/static/images/logo.png", 200),
+            ("GET", "/nope", 404),
+            ("GET", "/index.html", 404),
+            ("POST", "/", 405),
+            ("PUT", "/", 405),
+            ("GET", "/shutdown", 405),
+            ("DELETE", "/shutdown", 405),
+            ("POST", "/static/css/style.css", 405),
+            ("OPTIONS", "/", 204),
+            ("OPTIONS", "/shutdown", 204),
+        ]
+        for method, path, status in cases:
+            with self.subTest(method=method, path=path):
+                got, headers, body = self.program.request(method, path)
+                self.assertEqual(got, status)
+                self.assertNoCache(headers)
+                if method == "HEAD":
+                    self.assertEqual(body, b"")
+
+    def test_allow_header_on_405_and_options(self):
+        for method in ("GET", "OPTIONS"):
+            status, headers, _ = self.program.request(method, "/shutdown")
+            self.assertEqual(header(headers, "Allow"), ["POST, OPTIONS"])
+        status, headers, _ = self.program.request("PUT", "/")
+        self.assertEqual(header(headers, "Allow"), ["GET, HEAD, OPTIONS"])
+
+    def test_query_string_changes_nothing(self):
+        _, _, plain = self.program.get("/")
+        _, _, with_r = self.program.get("/?r=12345&x=%3Cscript%3E")
+        self.assertEqual(plain, with_r)
+
+    def test_page_reply(self):
+        status, headers, body = self.program.get("/")
+        self.assertEqual(header(headers, "Content-Type"), ["text/html; charset=utf-8"])
+        csp = header(headers, "Content-Security-Policy")
+        self.assertEqual(len(csp), 1)
+        self.assertIn("script-src 'self'", csp[0])
+        self.assertNotIn("unsafe-inline", csp[0])
+        body.decode("utf-8")
+
+    def test_static_content_types(self):
+        for path, ctype in [("css/style.css", "text/css; charset=utf-8"),
+                            ("js/main.js", "text/javascript; charset=utf-8"),
+                            ("images/logo.png", "image/png")]:
+            _, headers, body = self.program.get("/static/" + path)
+            self.assertEqual(header(headers, "Content-Type"), [ctype])
+            with open(self.program.path("static", path), "rb") as f:
+                self.assertEqual(body, f.read())
+
+    def test_paths_leaving_static_are_404(self):
+        paths = [
+            "/static/../outside.txt",
+            "/static/%2e%2e/outside.txt",
+            "/static/%2E%2E%2Foutside.txt",
+            "/static/css/../../outside.txt",
+            "/static/..%5Coutside.txt",
+            "/static/css%5C..%5C..%5Coutside.txt",
+            "/static//etc/passwd",
+            "/static/%2Fetc%2Fpasswd",
+            "/static/link-out",
+            "/static/css",
+            "/static/css/",
+            "/static/",
+            "/static/missing.js",
+            "/static/css/style.css%00.png",
+        ]
+        for path in paths:
+            with self.subTest(path=path):
+                status, headers, body = self.program.get(path)
+                self.assertEqual(status, 404)
+                self.assertNotIn(b"outside", body)
+                self.assertNoCache(headers)
+
+    def test_foreign_host_is_refused(self):
+        for host in ["evil.example:5001", "evil.example", "127.0.0.1", "[::1]:5001", "localhost:80"]:
+            with self.subTest(host=host):
+                status, headers, _ = self.program.get("/", headers={"Host": host})
+                self.assertEqual(status, 403)
+                self.assertNoCache(headers)
+        self.assertEqual(self.program.get("/", headers={"Host": "localhost:5001"})[0], 200)
+
+    def test_cross_site_post_is_refused_before_the_handler(self):
+        for hdrs in [{"Origin": "http://evil.example"},
+                     {"Origin": "null"},
+                     {"Sec-Fetch-Site": "cross-site"},
+                     {"Sec-Fetch-Site": "same-site"}]:
+            with self.subTest(headers=hdrs):
+                status, headers, _ = self.program.request("POST", "/shutdown", b"", hdrs)
+                self.assertEqual(status, 403)
+                self.assertNoCache(headers)
+        # The program is still running: none of the refused shutdowns ran.
+        self.assertEqual(self.program.get("/")[0], 200)
+        self.assertIsNone(self.program.proc.poll())
+
+    def test_oversized_request_line_and_headers(self):
+        cases = [
+            b"GET /" + b"a" * 100000 + b" HTTP/1.1\r\nHost: 127.0.0.1:5001\r\n\r\n",
+            b"GET / HTTP/1.1\r\nHost: 127.0.0.1:5001\r\nX-Big: " + b"b" * 100000 + b"\r\n\r\n",
+            b"GET / HTTP/1.1\r\nHost: 127.0.0.1:5001\r\n"
+            + b"".join(b"X-%d: v\r\n" % i for i in range(500)) + b"\r\n",
+            b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03garbage\r\n\r\n",
+        ]
+        for raw in cases:
+            with self.subTest(start=raw[:20]):
+                with socket.create_connection((HOST, PORT), timeout=10) as s:
+                    try:
+                        s.sendall(raw)
+                        reply = s.recv(200)
+                    except ConnectionResetError:
+                        reply = b""
+                if reply:
+                    self.assertRegex(reply, rb"^HTTP/1\.[01] (4\d\d)")
+                self.assertEqual(self.program.get("/")[0], 200)
+
+
+class GenericErrorTest(unittest.TestCase):
+    def test_missing_template_is_generic_500_with_headers(self):
+        with Program() as program:
+            os.remove(program.path("templates", "index.html"))
+            status, headers, body = program.get("/")
+            self.assertEqual(status, 500)
+            for name, value in NO_CACHE.items():
+                self.assertEqual(header(headers, name), [value], name)
+            self.assertNotIn(b"index.html", body)
+            self.assertNotIn(b"template", body)
+            # the service goes on
+            self.assertEqual(program.get("/static/css/style.css")[0], 200)
+
+
+if __name__ == "__main__":
+    unittest.main()
