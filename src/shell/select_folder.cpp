@@ -1,0 +1,27 @@
+#include "shell/select_folder.h"
+
+#include <functional>
+#include <thread>
+
+#include "shell/folder_dialog.h"
+
+const char FOLDER_DIALOG_TITLE[] = "Seleziona la cartella di salvataggio";
+
+void run_folder_dialog(std::string& chosen) {
+  // An exception leaving a thread would end the whole process; a dialog
+  // that fails is answered like a cancel.
+  try {
+    chosen = show_folder_dialog(FOLDER_DIALOG_TITLE);
+  } catch (...) {
+    chosen.clear();
+  }
+}
+
+Reply select_folder(Request&) {
+  // A fresh thread, not the request's: on Windows the dialog needs a thread
+  // whose COM apartment and windows it owns from start to end.
+  std::string chosen;
+  std::thread dialog(run_folder_dialog, std::ref(chosen));
+  dialog.join();
+  return json_reply({{"folder", chosen}});
+}

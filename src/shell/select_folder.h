@@ -1,0 +1,23 @@
+// The folder chooser: GET /select_folder opens the desktop's folder dialog
+// and answers with the folder the user chose.
+//
+// Each request runs its dialog on a dialog thread of its own and waits for
+// it without a time limit; other requests are served meanwhile on their own
+// threads. Nothing is shared between requests.
+#pragma once
+
+#include <string>
+
+#include "shell/reply.h"
+#include "shell/request.h"
+
+// The dialog's title.
+extern const char FOLDER_DIALOG_TITLE[];
+
+// The dialog thread's work: shows the dialog and sets `chosen` to the chosen
+// folder, leaving it "" on a cancel or any failure. Never throws.
+void run_folder_dialog(std::string& chosen);
+
+// The handler of GET /select_folder: {"folder": chosen folder or ""}.
+// Nothing of the request is read.
+Reply select_folder(Request& request);
