@@ -1,19 +1,24 @@
 #include "shell/http_service.h"
 
-#include <Poco/Net/HTTPRequestHandler.h>
-#include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServer.h>
-#include <Poco/Net/HTTPServerRequest.h>
-#include <Poco/Net/HTTPServerResponse.h>
-#include <Poco/Net/ServerSocket.h>
-#include <Poco/ThreadPool.h>
-
 #include <sstream>
 
+#include <Poco/Net/HTTPServerParams.h>
+#include <Poco/Net/HTTPServerRequestImpl.h>
+#include <Poco/Net/HTTPServerResponseImpl.h>
+#include <Poco/Net/HTTPServerSession.h>
+#include <Poco/Net/NetException.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/TCPServer.h>
+#include <Poco/Net/TCPServerConnection.h>
+#include <Poco/Net/TCPServerConnectionFactory.h>
+#include <Poco/ThreadPool.h>
+
+#include "shell/reply_hook.h"
 #include "shell/router.h"
 
 namespace {
 
+using Poco::Net::HTTPServerParams;
 using Poco::Net::HTTPServerRequest;
 using Poco::Net::HTTPServerResponse;
 
@@ -25,40 +30,84 @@ bool has_body(const HTTPServerRequest& request) {
   return request.hasContentLength() || request.getChunkedTransferEncoding();
 }
 
-void send(const Reply& reply, HTTPServerRequest& request, HTTPServerResponse& response) {
+void send(const Reply& reply, HTTPServerResponse& response) {
   response.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(reply.status));
   if (!reply.content_type.empty()) response.setContentType(reply.content_type);
   for (const auto& [name, value] : reply.headers) response.set(name, value);
-  // A body the handler left unread would be taken for the next request.
-  if (has_body(request) && request.stream().peek() != std::char_traits<char>::eof())
-    response.setKeepAlive(false);
+  response.setDate(Poco::Timestamp());
   response.setContentLength64(static_cast<Poco::Int64>(reply.body.size()));
   response.sendBuffer(reply.body.data(), reply.body.size());
 }
 
-class Handler : public Poco::Net::HTTPRequestHandler {
- public:
-  explicit Handler(const std::vector<Route>& table) : table_(table) {}
+void serve(const std::vector<Route>& table, HTTPServerRequest& http, HTTPServerResponse& response) {
+  std::istringstream no_body;
+  Request request{http, has_body(http) ? http.stream() : no_body, {}};
+  const Reply reply = handle_request(table, request);
+  // A body the handler left unread would be taken for the next request.
+  if (has_body(http) && http.stream().peek() != std::char_traits<char>::eof())
+    response.setKeepAlive(false);
+  send(reply, response);
+}
 
-  void handleRequest(HTTPServerRequest& http, HTTPServerResponse& response) override {
-    std::istringstream no_body;
-    Request request{http, has_body(http) ? http.stream() : no_body, {}};
-    const Reply reply = handle_request(table_, request);
-    send(reply, http, response);
+// A request that cannot be read (request line or headers malformed or too
+// long) still gets a reply that went through add_header.
+void send_bad_request(Poco::Net::HTTPServerSession& session) {
+  Poco::Net::HTTPServerResponseImpl response(session);
+  response.setKeepAlive(false);
+  Reply reply = generic_error(400);
+  add_header(reply);
+  send(reply, response);
+}
+
+// One connection, served on one pool thread: request after request while
+// the client keeps the connection alive.
+class Connection : public Poco::Net::TCPServerConnection {
+ public:
+  Connection(const Poco::Net::StreamSocket& socket, HTTPServerParams::Ptr params,
+             const std::vector<Route>& table)
+      : TCPServerConnection(socket), params_(params), table_(table) {}
+
+  void run() override {
+    Poco::Net::HTTPServerSession session(socket(), params_);
+    while (session.hasMoreRequests()) {
+      try {
+        serve_one(session);
+      } catch (const Poco::Net::NoMessageException&) {
+        break;  // the client closed the connection or let it idle
+      } catch (const Poco::Net::MessageException&) {
+        send_bad_request(session);
+        break;
+      }
+    }
   }
 
  private:
+  void serve_one(Poco::Net::HTTPServerSession& session) {
+    Poco::Net::HTTPServerResponseImpl response(session);
+    Poco::Net::HTTPServerRequestImpl request(response, session, params_);
+    response.setVersion(request.getVersion());
+    response.setKeepAlive(params_->getKeepAlive() && request.getKeepAlive() &&
+                          session.canKeepAlive());
+    if (request.getExpectContinue()) response.sendContinue();
+    serve(table_, request, response);
+    session.setKeepAlive(params_->getKeepAlive() && response.getKeepAlive() &&
+                         session.canKeepAlive());
+  }
+
+  HTTPServerParams::Ptr params_;
   const std::vector<Route>& table_;
 };
 
-class Factory : public Poco::Net::HTTPRequestHandlerFactory {
+class ConnectionFactory : public Poco::Net::TCPServerConnectionFactory {
  public:
-  explicit Factory(const std::vector<Route>& table) : table_(table) {}
-  Poco::Net::HTTPRequestHandler* createRequestHandler(const HTTPServerRequest&) override {
-    return new Handler(table_);
+  ConnectionFactory(HTTPServerParams::Ptr params, const std::vector<Route>& table)
+      : params_(params), table_(table) {}
+  Poco::Net::TCPServerConnection* createConnection(const Poco::Net::StreamSocket& s) override {
+    return new Connection(s, params_, table_);
   }
 
  private:
+  HTTPServerParams::Ptr params_;
   const std::vector<Route>& table_;
 };
 
@@ -74,11 +123,11 @@ Poco::Net::ServerSocket listen_socket() {
   return socket;
 }
 
-Poco::Net::HTTPServerParams::Ptr server_params() {
-  Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams;
+HTTPServerParams::Ptr server_params() {
+  HTTPServerParams::Ptr params = new HTTPServerParams;
   params->setMaxThreads(kThreads);
   params->setMaxQueued(256);
-  params->setTimeout(Poco::Timespan(30, 0));
+  params->setTimeout(Poco::Timespan(30, 0));  // each read of headers or body
   params->setKeepAlive(true);
   params->setKeepAliveTimeout(Poco::Timespan(5, 0));
   return params;
@@ -90,7 +139,8 @@ void run_http_service(const std::vector<Route>& table) {
   // Both live as long as the process: it ends through _Exit, never by
   // returning from here.
   static Poco::ThreadPool pool(4, kThreads);
-  auto* server = new Poco::Net::HTTPServer(new Factory(table), pool, listen_socket(),
-                                           server_params());
+  const HTTPServerParams::Ptr params = server_params();
+  auto* server = new Poco::Net::TCPServer(new ConnectionFactory(params, table), pool,
+                                          listen_socket(), params);
   server->start();
 }

@@ -145,11 +145,12 @@ class RoutesTest(unittest.TestCase):
                 with socket.create_connection((HOST, PORT), timeout=10) as s:
                     try:
                         s.sendall(raw)
-                        reply = s.recv(200)
+                        reply = s.recv(1000)
                     except ConnectionResetError:
                         reply = b""
-                if reply:
-                    self.assertRegex(reply, rb"^HTTP/1\.[01] (4\d\d)")
+                self.assertRegex(reply, rb"^HTTP/1\.[01] 400")
+                for name, value in NO_CACHE.items():
+                    self.assertIn(("\r\n%s: %s\r\n" % (name, value)).encode(), reply)
                 self.assertEqual(self.program.get("/")[0], 200)
 
 
