@@ -1,10 +1,22 @@
 #!/bin/sh
-# Runs every test against the build in $1: the Windows files' syntax check,
-# then all unit and integration tests through ctest.
+# Runs every test: the Windows files' syntax check, all unit and
+# integration tests against the build in $1, then the same tests against a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer, where any
+# report fails the run.
 set -eu
 build=$1
 here=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
 
 "$here/scripts/check-windows.sh"
-cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+
+echo "== tests =="
+(cd "$build" && ctest --output-on-failure -j "$jobs")
+
+echo "== tests with sanitizers =="
+sanitized="$build-sanitized"
+cmake -S "$here" -B "$sanitized" -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
+cmake --build "$sanitized" -j "$jobs"
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd "$sanitized" && ctest --output-on-failure -j "$jobs" -LE no-sanitizer)

@@ -123,6 +123,9 @@ class Program:
             self.proc.wait()
         if self.proc:
             self.stderr_file.close()
+            report = sanitizer_report(self.stderr())
+            if report:
+                raise AssertionError("sanitizer report:\n" + report)
 
     def __enter__(self):
         if self._start:
@@ -174,6 +177,15 @@ class Program:
     def path(self, *parts):
         """A path inside base_dir."""
         return os.path.join(self.base_dir, *parts)
+
+
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
+
+
+def sanitizer_report(stderr):
+    """The part of the program's stderr from the first sanitizer report on."""
+    starts = [stderr.find(m) for m in SANITIZER_MARKS if m in stderr]
+    return stderr[min(starts):] if starts else ""
 
 
 def header(headers, name):
