@@ -1,0 +1,74 @@
+// Every request the page makes goes through here, so that once the program
+// has been ended nothing more is sent, and so that every reply, whatever its
+// shape, becomes a { status, message } the page can show.
+
+let programEnded = false;
+
+export const UNREACHABLE = "Il programma non risponde: potrebbe essere stato chiuso. Riavvialo e ricarica la pagina.";
+const ENDED = "Il programma è stato chiuso.";
+
+export function markEnded() {
+  programEnded = true;
+}
+
+export function hasEnded() {
+  return programEnded;
+}
+
+// Turns any reply into { status, message }. Error pages of the web layer are
+// HTML, not JSON; the user then gets the HTTP status rather than nothing.
+export async function readStatusReply(response) {
+  const text = await response.text();
+  try {
+    const data = JSON.parse(text);
+    if (data && typeof data.message === "string") {
+      return { status: data.status === "success" ? "success" : "error", message: data.message };
+    }
+  } catch (_) {
+    // not JSON: fall through to the generic wording
+  }
+  if (response.ok) {
+    return { status: "error", message: "Risposta inattesa dal programma." };
+  }
+  return { status: "error", message: `Il programma ha risposto con un errore (HTTP ${response.status}).` };
+}
+
+// Sends one request; answers the Response, or null when nothing was sent
+// (the program has ended) or the program could not be reached.
+export async function send(path, init) {
+  if (programEnded) {
+    return null;
+  }
+  try {
+    return await fetch(path, { cache: "no-store", ...init });
+  } catch (_) {
+    return null;
+  }
+}
+
+// POSTs `body` as JSON and answers { status, message }.
+export async function postJson(path, body) {
+  const response = await send(path, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify(body),
+  });
+  if (!response) {
+    return { status: "error", message: programEnded ? ENDED : UNREACHABLE };
+  }
+  return readStatusReply(response);
+}
+
+// GETs a JSON object; answers null when the program cannot be reached or the
+// reply is no JSON.
+export async function getJson(path) {
+  const response = await send(path, { method: "GET" });
+  if (!response || !response.ok) {
+    return null;
+  }
+  try {
+    return await response.json();
+  } catch (_) {
+    return null;
+  }
+}

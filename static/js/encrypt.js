@@ -1,0 +1,52 @@
+// One POST /encrypt for one file, through XHR so the upload's progress can be
+// shown. The reply is either the protected PDF (a download) or a status reply.
+
+import { readStatusReply, hasEnded, UNREACHABLE } from "./api.js";
+import { dispositionFilename } from "./filename.js";
+
+// options: { password, saveLocal, destFolder, sendEmail, recipient }
+function buildForm(file, options) {
+  const form = new FormData();
+  form.append("pdf_file", file, file.name);
+  form.append("password", options.password);
+  form.append("dest_folder", options.destFolder);
+  form.append("save_local", options.saveLocal ? "true" : "false");
+  form.append("send_email", options.sendEmail ? "true" : "false");
+  form.append("recipient", options.recipient);
+  return form;
+}
+
+async function readReply(xhr) {
+  const type = xhr.getResponseHeader("Content-Type") || "";
+  if (xhr.status === 200 && type.toLowerCase().startsWith("application/pdf")) {
+    const header = xhr.getResponseHeader("Content-Disposition");
+    return { kind: "pdf", blob: xhr.response, filename: dispositionFilename(header, "documento_protetto.pdf") };
+  }
+  const response = new Response(xhr.response, { status: xhr.status });
+  return { kind: "status", httpStatus: xhr.status, ...(await readStatusReply(response)) };
+}
+
+// Resolves with { kind: "pdf", blob, filename } or
+// { kind: "status", httpStatus, status, message }; never rejects.
+// onProgress(fraction) follows the upload; onProcessing() fires when the
+// upload is complete and the program is working on it.
+export function sendForProtection(file, options, { onProgress, onProcessing }) {
+  return new Promise((resolve) => {
+    if (hasEnded()) {
+      resolve({ kind: "status", httpStatus: 0, status: "error", message: "Il programma è stato chiuso." });
+      return;
+    }
+    const xhr = new XMLHttpRequest();
+    xhr.open("POST", "/encrypt");
+    xhr.responseType = "blob";
+    xhr.upload.onprogress = (event) => {
+      if (event.lengthComputable) {
+        onProgress(event.loaded / event.total);
+      }
+    };
+    xhr.upload.onload = () => onProcessing();
+    xhr.onload = () => readReply(xhr).then(resolve);
+    xhr.onerror = () => resolve({ kind: "status", httpStatus: 0, status: "error", message: UNREACHABLE });
+    xhr.send(buildForm(file, options));
+  });
+}

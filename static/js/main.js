@@ -1,0 +1,15 @@
+// The page's entry point: wires each part of the page to its controls.
+
+import { setupFolderChooser } from "./folder.js";
+import { setupOptions } from "./options.js";
+import { setupPasswordField } from "./password-field.js";
+import { setupProtect } from "./protect.js";
+import { setupSettings } from "./settings.js";
+import { setupShutdown } from "./shutdown.js";
+
+setupOptions();
+setupPasswordField();
+setupProtect();
+setupFolderChooser();
+setupSettings();
+setupShutdown();
