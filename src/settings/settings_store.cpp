@@ -1,5 +1,30 @@
 #include "settings/settings_store.h"
 
+#include <exception>
+#include <optional>
+
+#include "settings/files.h"
+#include "settings/is_set.h"
+#include "settings/sealing.h"
+#include "settings/settings_file.h"
+#include "shell/dirs.h"
+#include "shell/write_lock.h"
+
+namespace {
+
+// The stored object, or nothing when the file is absent or unusable.
+std::optional<nlohmann::ordered_json> read_stored_object() {
+  try {
+    const std::optional<std::string> text = read_file(dirs().settings_file);
+    if (!text) return std::nullopt;
+    return parse_settings(*text);
+  } catch (const std::exception&) {
+    return std::nullopt;  // unreadable: the defaults, silently
+  }
+}
+
+}  // namespace
+
 nlohmann::ordered_json default_settings() {
   return {
       {"smtp_server", ""},
@@ -15,5 +40,29 @@ nlohmann::ordered_json default_settings() {
   };
 }
 
-// Until settings.json is read, the page shows the defaults.
-nlohmann::ordered_json load_settings() { return default_settings(); }
+nlohmann::ordered_json load_settings() {
+  nlohmann::ordered_json record = default_settings();
+  std::optional<nlohmann::ordered_json> stored = read_stored_object();
+  if (!stored) return record;
+  // One of the ten keeps its place; any other name is appended.
+  for (auto& [key, value] : stored->items()) record[key] = std::move(value);
+  nlohmann::ordered_json& password = record["smtp_pass"];
+  if (is_set(password)) {
+    try {
+      password = unseal_password(password);
+    } catch (const std::exception&) {
+      // Not a token under this key: the stored value is the password.
+    }
+  }
+  return record;
+}
+
+void save_settings(const nlohmann::ordered_json& record) {
+  nlohmann::ordered_json settings_copy = record;
+  if (is_set(settings_copy["smtp_pass"])) {
+    settings_copy["smtp_pass"] = seal_password(settings_copy["smtp_pass"]);
+  }
+  const std::string text = format_settings(settings_copy);
+  const auto no_shutdown = hold_off_shutdown();
+  replace_file(dirs().settings_file, text);
+}

@@ -1,6 +1,7 @@
 // The route table: every path and method the program answers, in one place.
 #include "shell/routes.h"
 
+#include "settings/save_settings_route.h"
 #include "shell/page.h"
 #include "shell/select_folder.h"
 #include "shell/shutdown.h"
@@ -9,6 +10,7 @@ const std::vector<Route>& route_table() {
   static const std::vector<Route> table = {
       {"/", "GET", index, Body::raw},
       {"/select_folder", "GET", select_folder, Body::raw},
+      {"/save_settings", "POST", api_save_settings, Body::json},
       {"/shutdown", "POST", shutdown, Body::raw},
   };
   return table;

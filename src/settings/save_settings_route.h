@@ -1,0 +1,12 @@
+// POST /save_settings: stores the page's changes to the settings.
+//
+// Runs on the request's thread; shares nothing (see settings_store.h).
+#pragma once
+
+#include "shell/reply.h"
+#include "shell/request.h"
+
+// Overlays the ten settings keys present in the JSON body (any value, null
+// included) on the stored record and saves it. A body that is no object is
+// HttpError{400}; a failed save propagates (the generic 500).
+Reply api_save_settings(Request& request);

@@ -1,0 +1,26 @@
+// Sealing of the SMTP password: a Fernet token under the key in secret.key.
+//
+// Every call reads the key file afresh (creating it when absent) and uses
+// the codec for that one operation, so a key file that is replaced or
+// removed takes effect at the next call. No state; safe on any thread.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "settings/fernet.h"
+
+// A codec bound to the key of `base_dir`/secret.key. Throws
+// std::system_error when the key file cannot be created or read, InvalidKey
+// when its content is no key.
+Fernet get_fernet();
+
+// The token text for the password `value`. Throws as get_fernet, and
+// std::invalid_argument when `value` is not a text in UTF-8.
+std::string seal_password(const nlohmann::ordered_json& value);
+
+// The password sealed in the token text `value`. Throws as get_fernet,
+// std::invalid_argument when `value` is not a text, InvalidToken when the
+// token does not verify or holds no UTF-8 text.
+std::string unseal_password(const nlohmann::ordered_json& value);
