@@ -1,0 +1,199 @@
+"""GET /select_folder against the real zenity dialog on a virtual X display.
+
+The test starts its own Xvfb, gives the program that DISPLAY, finds each
+dialog window by its title with xdotool, and answers it with the keyboard as
+a user would.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+from program import Program, header
+
+TITLE = "Seleziona la cartella di salvataggio"
+TOOLS = ("Xvfb", "zenity", "xdotool")
+MISSING = [t for t in TOOLS if shutil.which(t) is None]
+
+
+def start_xvfb():
+    """Starts Xvfb on a display number it picks itself; returns (process, ":N")."""
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+         "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        proc.kill()
+        proc.wait()
+        raise RuntimeError("Xvfb did not start")
+    return proc, ":" + number
+
+
+def children(pid):
+    """Process ids whose parent is `pid` (zombies included)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The command name may hold spaces; the fields after it do not.
+        if int(stat.rsplit(")", 1)[1].split()[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
+class PendingRequest:
+    """One GET /select_folder running on a thread of its own."""
+
+    def __init__(self, program):
+        self.result = None
+        self.error = None
+        self.thread = threading.Thread(target=self._run, args=(program,), daemon=True)
+        self.thread.start()
+
+    def _run(self, program):
+        try:
+            self.result = program.get("/select_folder")
+        except Exception as e:  # reported by reply()
+            self.error = e
+
+    def reply(self, timeout=30):
+        self.thread.join(timeout)
+        if self.thread.is_alive():
+            raise AssertionError("/select_folder did not answer")
+        if self.error:
+            raise self.error
+        return self.result
+
+
+@unittest.skipIf(MISSING, "needs %s (make test installs them)" % ", ".join(MISSING))
+class SelectFolderTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb, cls.display = start_xvfb()
+        cls.home = tempfile.mkdtemp(prefix="select-folder-home-")
+        # HOME keeps the dialog's recent-files list out of the user's own;
+        # the rest keeps GTK from looking for desktop services that a bare
+        # X server lacks.
+        cls.program = Program(env={
+            "DISPLAY": cls.display,
+            "HOME": cls.home,
+            "XDG_CONFIG_HOME": os.path.join(cls.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(cls.home, ".local", "share"),
+            "NO_AT_BRIDGE": "1",
+            "GSETTINGS_BACKEND": "memory",
+        })
+        cls.program.__enter__()
+        cls.folders = tempfile.mkdtemp(prefix="select-folder-")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.__exit__(None, None, None)
+        cls.xvfb.kill()
+        cls.xvfb.wait()
+        shutil.rmtree(cls.home, ignore_errors=True)
+        shutil.rmtree(cls.folders, ignore_errors=True)
+
+    def tearDown(self):
+        self.assertEqual(children(self.program.proc.pid), [], "a dialog was left running")
+
+    # --- the desktop side ---------------------------------------------------
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.display},
+                              check=True, capture_output=True, text=True, timeout=30).stdout
+
+    def dialog_windows(self):
+        out = subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE],
+            env={**os.environ, "DISPLAY": self.display}, capture_output=True, text=True,
+            timeout=30).stdout
+        return set(out.split())
+
+    def wait_new_dialog(self, known=frozenset(), timeout=30):
+        """The window id of a dialog that was not among `known`."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            new = self.dialog_windows() - set(known)
+            if new:
+                self.assertEqual(len(new), 1, "one request opened more than one dialog")
+                return new.pop()
+            time.sleep(0.1)
+        raise AssertionError("no dialog titled %r appeared" % TITLE)
+
+    def choose(self, window, folder):
+        # Out of the "Recent" view first: there a typed path is not taken.
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("key", "--delay", "100", "alt+Home")
+        time.sleep(0.5)
+        self.xdotool("key", "ctrl+l")
+        time.sleep(0.3)
+        self.xdotool("type", "--delay", "30", folder)
+        time.sleep(0.5)
+        self.xdotool("key", "Return")
+
+    def cancel(self, window):
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("key", "Escape")
+
+    def folder(self, name):
+        path = os.path.join(self.folders, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def assertFolderReply(self, result, folder):
+        status, headers, body = result
+        self.assertEqual(status, 200)
+        self.assertEqual(header(headers, "Content-Type")[0].split(";")[0], "application/json")
+        self.assertEqual(header(headers, "Cache-Control"), ["no-cache, no-store, must-revalidate"])
+        self.assertEqual(json.loads(body), {"folder": folder})
+
+    # --- cases ----------------------------------------------------------------
+
+    def test_chosen_folder_comes_back_and_the_page_stays_usable(self):
+        folder = self.folder("Documenti protetti è")
+        pending = PendingRequest(self.program)
+        window = self.wait_new_dialog()
+        # While the dialog is open the request waits and other requests are served.
+        status, _, page = self.program.get("/")
+        self.assertEqual(status, 200)
+        self.assertIn(b"<html", page.lower())
+        time.sleep(1)
+        self.assertTrue(pending.thread.is_alive(), "answered before the dialog closed")
+        self.choose(window, folder)
+        self.assertFolderReply(pending.reply(), folder)
+
+    def test_cancel_gives_the_empty_text(self):
+        pending = PendingRequest(self.program)
+        self.cancel(self.wait_new_dialog())
+        self.assertFolderReply(pending.reply(), "")
+
+    def test_two_requests_open_two_dialogs_each_with_its_own_answer(self):
+        first_folder, second_folder = self.folder("prima"), self.folder("seconda")
+        first = PendingRequest(self.program)
+        first_window = self.wait_new_dialog()
+        second = PendingRequest(self.program)
+        second_window = self.wait_new_dialog({first_window})
+        # Answered in the other order, so a shared result would show.
+        self.choose(second_window, second_folder)
+        self.assertFolderReply(second.reply(), second_folder)
+        self.assertTrue(first.thread.is_alive())
+        self.choose(first_window, first_folder)
+        self.assertFolderReply(first.reply(), first_folder)
+
+
+if __name__ == "__main__":
+    unittest.main()
