@@ -1,0 +1,101 @@
+// The settings panel: every setting saved through the page comes back after a
+// reload, and the connection test shows the program's message.
+
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const { describe, test } = require("node:test");
+const { screenshot } = require("../support/browser.js");
+const { withPage } = require("../support/session.js");
+
+// Values that a careless page would mangle: markup, quotes, ampersands,
+// non-ASCII text, line breaks at the start and inside a body.
+const TEXTS = {
+  smtp_server: "smtp.esempio.it",
+  smtp_user: "mittente@esempio.it",
+  smtp_pass: "pa\"ss <&> word è",
+  cc_email: "copia@esempio.it",
+  email_subject: "Documento «riservato» & firmato",
+  email_body: "\nGentile cliente,\n<b>in allegato</b> il documento.\n",
+  password_subject: "Password 'del' PDF",
+  password_body: "La password è: {password}\nCordiali saluti",
+};
+
+async function fillSettings(page) {
+  for (const [key, value] of Object.entries(TEXTS)) {
+    await page.fill(`#${key}`, value);
+  }
+  await page.fill("#smtp_port", "2525");
+  await page.check("#send_password_email");
+}
+
+async function waitForMessage(page) {
+  await page.waitForSelector("#settings-status.status-success, #settings-status.status-error");
+  return (await page.textContent("#settings-status")).trim();
+}
+
+describe("settings panel", () => {
+  test("saved settings are in force after a reload, every value as typed", async () => {
+    await withPage(async ({ page, program }) => {
+      assert.equal(await page.isVisible("#smtp_server"), false, "the panel starts open");
+      await page.click("#settings-panel summary");
+      assert.equal(await page.inputValue("#smtp_port"), "587");
+      assert.equal(await page.inputValue("#password_body"), "La password per sbloccare il PDF ricevuto è: {password}");
+      assert.equal(await page.isChecked("#send_password_email"), false);
+
+      await fillSettings(page);
+      await page.click("#save-settings");
+      assert.equal(await waitForMessage(page), "Impostazioni salvate con successo.");
+      assert.ok(await page.isVisible("#settings-status.status-success"));
+      await screenshot(page, "05-settings-saved");
+
+      const stored = JSON.parse(fs.readFileSync(program.path("settings.json"), "utf8"));
+      assert.equal(stored.smtp_port, 2525, "a whole-number port is sent as a number");
+      assert.equal(stored.send_password_email, true);
+      assert.notEqual(stored.smtp_pass, TEXTS.smtp_pass, "the password stands in clear in the file");
+
+      await page.reload();
+      await page.click("#settings-panel summary");
+      for (const [key, value] of Object.entries(TEXTS)) {
+        assert.equal(await page.inputValue(`#${key}`), value, `${key} changed on the way`);
+      }
+      assert.equal(await page.inputValue("#smtp_port"), "2525");
+      assert.equal(await page.isChecked("#send_password_email"), true);
+      assert.equal(await page.getAttribute("#smtp_pass", "type"), "password");
+    });
+  });
+
+  test("a port that is no whole number is sent as the text typed, and unticking is kept", async () => {
+    await withPage(async ({ page, program }) => {
+      await page.click("#settings-panel summary");
+      await page.fill("#smtp_port", "porta 25");
+      await page.uncheck("#send_password_email");
+      await page.click("#save-settings");
+      await waitForMessage(page);
+      const stored = JSON.parse(fs.readFileSync(program.path("settings.json"), "utf8"));
+      assert.equal(stored.smtp_port, "porta 25");
+      assert.equal(stored.send_password_email, false);
+      await page.reload();
+      assert.equal(await page.inputValue("#smtp_port"), "porta 25");
+    });
+  });
+
+  test("the connection test shows the program's message, here the error of a missing server", async () => {
+    await withPage(async ({ page }) => {
+      const bodies = [];
+      page.on("request", (r) => r.url().endsWith("/test_smtp") && bodies.push(r.postDataJSON()));
+      await page.click("#settings-panel summary");
+      await page.fill("#smtp_server", "");
+      await page.click("#test-smtp");
+      const message = await waitForMessage(page);
+      await screenshot(page, "06-smtp-test-error");
+      assert.ok(await page.isVisible("#settings-status.status-error"));
+      assert.ok(message.length > 0 && !/in corso|HTTP \d+/.test(message), `no message from the program: "${message}"`);
+      assert.equal(await page.isDisabled("#test-smtp"), false);
+      assert.deepEqual(Object.keys(bodies[0]).sort(), [
+        "cc_email", "email_body", "email_subject", "password_body", "password_subject",
+        "send_password_email", "smtp_pass", "smtp_port", "smtp_server", "smtp_user",
+      ]);
+      assert.equal(bodies[0].smtp_port, 587);
+    });
+  });
+});

@@ -1,0 +1,60 @@
+// "Chiudi programma": asks first, then ends the program, says so, and the
+// page sends nothing more.
+
+const assert = require("node:assert/strict");
+const { describe, test } = require("node:test");
+const { screenshot } = require("../support/browser.js");
+const { makePdf } = require("../support/pdf.js");
+const { withPage } = require("../support/session.js");
+
+describe("ending the program", () => {
+  test("cancelling the confirmation keeps the program running", async () => {
+    await withPage(async ({ page, program }) => {
+      await page.click("#shutdown-button");
+      assert.ok(await page.isVisible("#shutdown-dialog"));
+      await screenshot(page, "07-shutdown-confirm");
+      await page.click("#shutdown-cancel");
+      assert.equal(await page.isVisible("#shutdown-dialog"), false);
+      await page.reload();
+      assert.equal(program.exit, null);
+      assert.ok(await page.isVisible("#protect-form"));
+    });
+  });
+
+  test("confirming ends the process with status 0; the page says so and sends nothing more", async () => {
+    await withPage(async ({ page, program }) => {
+      // Ready to send: a file, a password and settings, as a user might leave them.
+      await page.setInputFiles("#pdf-input", [{ name: "a.pdf", mimeType: "application/pdf", buffer: makePdf(["Pagina 1"]) }]);
+      await page.fill("#password", "segreta");
+      // Every request the page starts from here on, by fetch or XHR.
+      await page.evaluate(() => {
+        window.sent = [];
+        const fetch = window.fetch;
+        window.fetch = (url, init) => {
+          window.sent.push(String(url));
+          return fetch(url, init);
+        };
+        const send = XMLHttpRequest.prototype.send;
+        XMLHttpRequest.prototype.send = function (body) {
+          window.sent.push("xhr");
+          return send.call(this, body);
+        };
+      });
+      await page.click("#shutdown-button");
+      await page.click("#shutdown-confirm");
+      await page.waitForSelector("#ended", { state: "visible" });
+      assert.match(await page.textContent("#ended"), /Il programma è stato chiuso/);
+      assert.equal(await page.isVisible("#protect-form"), false);
+      await screenshot(page, "08-ended");
+
+      assert.deepEqual(await program.exited, { code: 0, signal: null });
+      await page.evaluate(() => {
+        document.getElementById("protect-form").requestSubmit();
+        document.getElementById("settings-form").requestSubmit();
+        document.getElementById("test-smtp").click();
+        document.getElementById("choose-folder").click();
+      });
+      assert.deepEqual(await page.evaluate(() => window.sent), ["/shutdown"]);
+    });
+  });
+});
