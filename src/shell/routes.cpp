@@ -1,6 +1,7 @@
 // The route table: every path and method the program answers, in one place.
 #include "shell/routes.h"
 
+#include "protect/encrypt_pdf.h"
 #include "settings/save_settings_route.h"
 #include "shell/page.h"
 #include "shell/select_folder.h"
@@ -11,6 +12,7 @@ const std::vector<Route>& route_table() {
       {"/", "GET", index, Body::raw},
       {"/select_folder", "GET", select_folder, Body::raw},
       {"/save_settings", "POST", api_save_settings, Body::json},
+      {"/encrypt", "POST", encrypt_pdf, Body::raw},
       {"/shutdown", "POST", shutdown, Body::raw},
   };
   return table;

@@ -1,0 +1,54 @@
+#include "protect/download_reply.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The characters RFC 5987 lets stand unencoded in an extended value.
+bool is_attr_char(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         (c != 0 && std::strchr("!#$&+-.^_`|~", c) != nullptr);
+}
+
+std::string percent_encoded(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (is_attr_char(c)) {
+      out += ch;
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", c);
+      out += escape;
+    }
+  }
+  return out;
+}
+
+// Printable ASCII only, one "_" for each other character (a UTF-8 sequence
+// counts once) and for the quote and backslash a quoted-string cannot hold.
+std::string ascii_fallback(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c & 0xC0) == 0x80) continue;  // continuation byte of a UTF-8 sequence
+    out += (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') ? ch : '_';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string attachment_disposition(const std::string& filename) {
+  return "attachment; filename=\"" + ascii_fallback(filename) +
+         "\"; filename*=UTF-8''" + percent_encoded(filename);
+}
+
+Reply pdf_download(std::string pdf, const std::string& filename) {
+  Reply reply;
+  reply.content_type = "application/pdf";
+  reply.set_header("Content-Disposition", attachment_disposition(filename));
+  reply.body = std::move(pdf);
+  return reply;
+}

@@ -1,0 +1,17 @@
+// download_reply: the protected PDF as an attachment reply.
+//
+// Pure functions; safe on any thread.
+#pragma once
+
+#include <string>
+
+#include "shell/reply.h"
+
+// The Content-Disposition value for `filename` (UTF-8): "attachment", an
+// ASCII fallback `filename="..."` for old clients, and the exact name in
+// `filename*=UTF-8''...` (RFC 6266 / RFC 5987).
+std::string attachment_disposition(const std::string& filename);
+
+// A 200 reply with `pdf` as its body (moved in, not copied), content type
+// application/pdf, sent as an attachment named `filename`.
+Reply pdf_download(std::string pdf, const std::string& filename);

@@ -1,0 +1,14 @@
+// encrypt_pdf: the handler of POST /encrypt, the protect request.
+//
+// Runs on the request's thread; everything it holds belongs to that request.
+// Takes no lock of its own besides the shutdown hold-off of the local save.
+#pragma once
+
+#include "shell/reply.h"
+#include "shell/request.h"
+
+// Reads the form, protects the uploaded PDF with the form's password, saves
+// it into `dest_folder` when asked, and answers with it as a download. The
+// three checks answer with an error status reply and HTTP 200; any failure
+// answers with an error status reply carrying the failure's text and HTTP 500.
+Reply encrypt_pdf(Request& request);

@@ -1,0 +1,12 @@
+// encrypted_filename: the protected file's name, formed from the upload's.
+//
+// Pure function; safe on any thread.
+#pragma once
+
+#include <string>
+
+// The last path component of `client_filename` (after the last slash,
+// backslash or colon), without its extension, followed by "_protetto.pdf".
+// Control characters become "_", so the name cannot be cut short by a NUL
+// or carry a line break; it never holds a slash, backslash or colon.
+std::string encrypted_filename(const std::string& client_filename);

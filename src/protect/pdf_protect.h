@@ -1,0 +1,14 @@
+// pdf_protect: makes the password-protected copy of a PDF, in memory.
+//
+// Pure function of its arguments; safe on any thread (each call has its own
+// qpdf objects).
+#pragma once
+
+#include <string>
+
+// The upload opened without a password and written whole (pages, outline,
+// form fields, annotations, metadata, attachments) with AES-256 (R6)
+// encryption: `password` opens it and is also the owner password; every
+// permission is allowed. Throws the PDF library's exception when the upload
+// cannot be read or written.
+std::string protect_pdf(const std::string& upload, const std::string& password);

@@ -1,0 +1,19 @@
+// protect_form: reads the multipart form of POST /encrypt into a
+// ProtectRequest.
+//
+// Reads the request body once, on the request's thread. Only the body
+// counts: the query string is never read. A body that is no
+// multipart/form-data form yields a request with no upload.
+#pragma once
+
+#include <string>
+
+#include "protect/protect_request.h"
+#include "shell/request.h"
+
+ProtectRequest read_protect_form(Request& request);
+
+// The raw value of parameter `name` in a Content-Disposition value, exactly
+// as sent (browsers send backslashes unescaped), or nothing when absent.
+std::optional<std::string> disposition_parameter(const std::string& disposition,
+                                                 const std::string& name);

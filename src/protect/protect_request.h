@@ -1,0 +1,34 @@
+// protect_request: one protect request's form and the outcome the handler
+// adds to it.
+//
+// A plain value owned by the request's thread from the start of the handler
+// to its reply; never shared.
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct UploadedFile {
+  std::string filename;  // as the client sent it, backslashes kept; may be empty
+  std::string content;
+};
+
+struct ProtectRequest {
+  // Read from the form; the first occurrence of each name counts.
+  std::optional<UploadedFile> pdf_file;  // only a part that carries a file name
+  std::optional<std::string> password;
+  std::optional<std::string> dest_folder;
+  bool send_email = false;  // the field's text is exactly "true"
+  bool save_local = false;
+  std::optional<std::string> recipient;
+
+  // Outcome.
+  std::string output_pdf;
+  std::string encrypted_filename;
+  std::string final_path;  // set only when the file is saved
+};
+
+// A text field is set when it came and is not empty.
+inline bool is_set(const std::optional<std::string>& field) {
+  return field && !field->empty();
+}
