@@ -51,13 +51,20 @@ function successNote(options) {
   return notes.join(" ");
 }
 
-// The program saves before it mails, so after a failure with both options on
-// the file may already be in the folder; the reply cannot say which step failed.
+// The three checks answer in plain Italian and stand alone; a failure carries
+// the text of whatever failed (often the PDF library's, in English), so it
+// gets a lead-in. The program saves before it mails, so after a failure with
+// both options on the file may already be in the folder; the reply cannot
+// say which step failed.
 function failureText(result, options) {
-  if (result.httpStatus === 500 && options.saveLocal && options.sendEmail) {
-    return `${result.message} Se l'errore riguarda l'invio per e-mail, il file protetto è già stato salvato nella cartella di destinazione.`;
+  if (result.httpStatus !== 500) {
+    return result.message;
   }
-  return result.message;
+  const text = result.message ? `Operazione non riuscita: ${result.message}` : "Operazione non riuscita.";
+  if (options.saveLocal && options.sendEmail) {
+    return `${text} Se l'errore riguarda l'invio per e-mail, il file protetto è già stato salvato nella cartella di destinazione.`;
+  }
+  return text;
 }
 
 async function protectOne(entry, options) {

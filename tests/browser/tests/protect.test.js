@@ -113,14 +113,17 @@ describe("protecting files", () => {
         pdfFile("buono.pdf", ["Pagina 1"]),
       ]);
       await page.fill("#password", PASSWORD);
+      const refusal = page.waitForResponse((r) => r.url().endsWith("/encrypt"));
       const summary = await protect(page);
       await screenshot(page, "04-not-a-pdf");
+      const reply = await (await refusal).json();
+      assert.equal(reply.status, "error");
 
       assert.match(summary, /Protetti 1 file su 2/);
       assert.equal(await entry(page, 0).getAttribute("data-state"), "error");
       const message = (await entry(page, 0).locator(".file-result").textContent()).trim();
-      assert.ok(message.length > 0, "the error entry shows no message");
-      assert.doesNotMatch(message, /HTTP 500/, "the program's own message is replaced by a generic one");
+      assert.ok(reply.message.length > 0);
+      assert.equal(message, `Operazione non riuscita: ${reply.message}`);
       assert.equal(await entry(page, 1).getAttribute("data-state"), "done");
       assert.deepEqual(downloads, ["buono_protetto.pdf"]);
     });
