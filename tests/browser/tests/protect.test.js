@@ -7,50 +7,11 @@ const os = require("node:os");
 const path = require("node:path");
 const { describe, test } = require("node:test");
 const { screenshot } = require("../support/browser.js");
-const { makePdf, pageTexts, refusedWithoutPassword, encryptionOf } = require("../support/pdf.js");
+const { dropFiles, entry, pdfFile, protect, saveDownload, tempDir } = require("../support/actions.js");
+const { pageTexts, refusedWithoutPassword, encryptionOf } = require("../support/pdf.js");
 const { withPage } = require("../support/session.js");
 
 const PASSWORD = "Segreto è 42!";
-
-function tempDir() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), "proteggipdf-out-"));
-}
-
-function pdfFile(name, texts, padding) {
-  return { name, mimeType: "application/pdf", buffer: makePdf(texts, padding) };
-}
-
-async function saveDownload(download, dir) {
-  const file = path.join(dir, download.suggestedFilename());
-  await download.saveAs(file);
-  return file;
-}
-
-// Drops files onto the drop zone the way a drag from the desktop does.
-async function dropFiles(page, files) {
-  const payload = files.map((f) => ({ name: f.name, type: f.mimeType, data: f.buffer.toString("base64") }));
-  const dataTransfer = await page.evaluateHandle((list) => {
-    const transfer = new DataTransfer();
-    for (const f of list) {
-      const bytes = Uint8Array.from(atob(f.data), (c) => c.charCodeAt(0));
-      transfer.items.add(new File([bytes], f.name, { type: f.type }));
-    }
-    return transfer;
-  }, payload);
-  await page.dispatchEvent("#dropzone", "dragenter", { dataTransfer });
-  await page.dispatchEvent("#dropzone", "drop", { dataTransfer });
-}
-
-// Clicks "Proteggi" and waits until the run is over.
-async function protect(page) {
-  await page.click("#protect-button");
-  await page.waitForSelector("#protect-status.status-success, #protect-status.status-error");
-  return (await page.textContent("#protect-status")).trim();
-}
-
-function entry(page, index) {
-  return page.locator("#file-list .file-item").nth(index);
-}
 
 describe("protecting files", () => {
   test("one file: downloaded under the reply's name, opens only with the password", async () => {
@@ -144,6 +105,19 @@ describe("protecting files", () => {
       await page.click("#protect-button");
       assert.equal(await page.textContent("#protect-status"), "La password è obbligatoria.");
       assert.equal(await page.evaluate(() => document.activeElement.id), "password");
+
+      // A switch turned on with its field left empty would silently do nothing.
+      await page.fill("#password", PASSWORD);
+      await page.check("#save-local");
+      await page.click("#protect-button");
+      assert.match(await page.textContent("#protect-status"), /cartella di destinazione/);
+      assert.equal(await page.evaluate(() => document.activeElement.id), "dest-folder");
+      await page.uncheck("#save-local");
+      await page.check("#send-email");
+      await page.fill("#recipient", "   ");
+      await page.click("#protect-button");
+      assert.match(await page.textContent("#protect-status"), /destinatario/);
+      assert.equal(await page.evaluate(() => document.activeElement.id), "recipient");
       assert.deepEqual(sent, []);
     });
   });
