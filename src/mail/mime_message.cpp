@@ -1,0 +1,158 @@
+#include "mail/mime_message.h"
+
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+#include <gmime/gmime.h>
+
+namespace {
+
+struct Unref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <class T>
+using Owned = std::unique_ptr<T, Unref>;
+
+void init_gmime() {
+  static std::once_flag once;
+  std::call_once(once, [] { g_mime_init(); });
+}
+
+// The composer refuses line breaks in header values: left in, they would
+// let a value add headers or recipients of its own.
+void refuse_line_breaks(const char* header, const std::string& value) {
+  if (value.find_first_of("\r\n") != std::string::npos)
+    throw std::invalid_argument(std::string("Il valore dell'intestazione ") + header +
+                                " contiene un a capo.");
+}
+
+void refuse_line_breaks(const MailHeaders& headers) {
+  refuse_line_breaks("Subject", headers.subject);
+  refuse_line_breaks("From", headers.from);
+  refuse_line_breaks("To", headers.to);
+  if (headers.cc) refuse_line_breaks("Cc", *headers.cc);
+}
+
+// The mailboxes of an address list, groups flattened, in their order.
+void add_mailboxes(InternetAddressList* list, std::vector<std::string>& out) {
+  const int count = list ? internet_address_list_length(list) : 0;
+  for (int i = 0; i < count; ++i) {
+    InternetAddress* address = internet_address_list_get_address(list, i);
+    if (INTERNET_ADDRESS_IS_GROUP(address)) {
+      add_mailboxes(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), out);
+    } else {
+      out.emplace_back(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)));
+    }
+  }
+}
+
+std::vector<std::string> mailboxes(const std::string& text) {
+  std::vector<std::string> out;
+  Owned<InternetAddressList> list(internet_address_list_parse(nullptr, text.c_str()));
+  add_mailboxes(list.get(), out);
+  return out;
+}
+
+Email envelope(const MailHeaders& headers) {
+  Email email;
+  const std::vector<std::string> senders = mailboxes(headers.from);
+  if (!senders.empty()) email.sender = senders.front();
+  email.recipients = mailboxes(headers.to);
+  if (headers.cc) {
+    for (std::string& address : mailboxes(*headers.cc)) email.recipients.push_back(std::move(address));
+  }
+  return email;
+}
+
+// Headers in the order the e-mail gives them; the MIME headers follow.
+Owned<GMimeMessage> new_message(const MailHeaders& headers) {
+  Owned<GMimeMessage> message(g_mime_message_new(FALSE));
+  GMimeObject* object = GMIME_OBJECT(message.get());
+  // An explicit charset, or the library would pick iso-8859-1 where it can.
+  g_mime_message_set_subject(message.get(), headers.subject.c_str(), "utf-8");
+  g_mime_object_set_header(object, "From", headers.from.c_str(), "utf-8");
+  g_mime_object_set_header(object, "To", headers.to.c_str(), "utf-8");
+  if (headers.cc) g_mime_object_set_header(object, "Cc", headers.cc->c_str(), "utf-8");
+  GDateTime* now = g_date_time_new_now_local();
+  g_mime_message_set_date(message.get(), now);
+  g_date_time_unref(now);
+  return message;
+}
+
+void set_content(GMimePart* part, const std::string& bytes) {
+  Owned<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+  Owned<GMimeDataWrapper> content(
+      g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+  g_mime_part_set_content(part, content.get());
+}
+
+// The text as it stands, labelled utf-8. g_mime_text_part_set_text would
+// convert it to the narrowest charset that fits.
+Owned<GMimePart> text_part(const std::string& text) {
+  Owned<GMimePart> part(GMIME_PART(g_mime_text_part_new_with_subtype("plain")));
+  set_content(part.get(), text);
+  g_mime_text_part_set_charset(GMIME_TEXT_PART(part.get()), "utf-8");
+  g_mime_part_set_content_encoding(
+      part.get(), g_mime_part_get_best_content_encoding(part.get(), GMIME_ENCODING_CONSTRAINT_7BIT));
+  return part;
+}
+
+void utf8_parameter(GMimeParamList* params, const char* name) {
+  GMimeParam* param = g_mime_param_list_get_parameter(params, name);
+  if (!param) return;
+  g_mime_param_set_charset(param, "utf-8");
+  g_mime_param_set_encoding_method(param, GMIME_PARAM_ENCODING_METHOD_RFC2231);
+}
+
+Owned<GMimePart> pdf_part(const std::string& pdf, const std::string& filename) {
+  Owned<GMimePart> part(g_mime_part_new_with_type("application", "pdf"));
+  GMimeObject* object = GMIME_OBJECT(part.get());
+  g_mime_object_set_disposition(object, "attachment");
+  g_mime_part_set_filename(part.get(), filename.c_str());
+  // A non-ASCII name goes out as filename*=UTF-8''..., not in iso-8859-1.
+  utf8_parameter(g_mime_content_disposition_get_parameters(
+                     g_mime_object_get_content_disposition(object)), "filename");
+  utf8_parameter(g_mime_content_type_get_parameters(g_mime_object_get_content_type(object)),
+                 "name");
+  set_content(part.get(), pdf);
+  g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
+  return part;
+}
+
+std::string serialise(GMimeMessage* message) {
+  GMimeFormatOptions* options = g_mime_format_options_new();
+  g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
+  Owned<GMimeStream> out(g_mime_stream_mem_new());
+  const ssize_t written = g_mime_object_write_to_stream(GMIME_OBJECT(message), options, out.get());
+  g_mime_format_options_free(options);
+  if (written < 0) throw std::runtime_error("Composizione dell'e-mail non riuscita.");
+  GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
+  return std::string(reinterpret_cast<const char*>(bytes->data), bytes->len);
+}
+
+Email compose(const MailHeaders& headers, GMimeObject* body) {
+  Owned<GMimeMessage> message = new_message(headers);
+  g_mime_message_set_mime_part(message.get(), body);
+  Email email = envelope(headers);
+  email.message = serialise(message.get());
+  return email;
+}
+
+}  // namespace
+
+Email compose_pdf_email(const MailHeaders& headers, const std::string& body,
+                        const std::string& pdf, const std::string& filename) {
+  refuse_line_breaks(headers);
+  init_gmime();
+  Owned<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
+  g_mime_multipart_add(mixed.get(), GMIME_OBJECT(text_part(body).get()));
+  g_mime_multipart_add(mixed.get(), GMIME_OBJECT(pdf_part(pdf, filename).get()));
+  return compose(headers, GMIME_OBJECT(mixed.get()));
+}
+
+Email compose_text_email(const MailHeaders& headers, const std::string& text) {
+  refuse_line_breaks(headers);
+  init_gmime();
+  return compose(headers, GMIME_OBJECT(text_part(text).get()));
+}

@@ -1,0 +1,27 @@
+// MIME composition of the two e-mails: the PDF e-mail and the password e-mail.
+//
+// Each call builds its own message and shares nothing, so calls from several
+// request threads run at once (the library is initialised once, thread-safely).
+// Every failure throws std::invalid_argument or std::runtime_error with the
+// composer's text; nothing is half-composed.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "mail/email.h"
+
+struct MailHeaders {
+  std::string subject;
+  std::string from;                // address list; its first address is the sender
+  std::string to;                  // address list
+  std::optional<std::string> cc;   // address list; no Cc header when absent
+};
+
+// multipart/mixed: `body` as text/plain utf-8, then `pdf` as an
+// application/pdf attachment in base64 named `filename`.
+Email compose_pdf_email(const MailHeaders& headers, const std::string& body,
+                        const std::string& pdf, const std::string& filename);
+
+// A single text/plain utf-8 part.
+Email compose_text_email(const MailHeaders& headers, const std::string& text);

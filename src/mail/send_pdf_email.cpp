@@ -1,0 +1,52 @@
+#include "mail/send_pdf_email.h"
+
+#include "mail/mail_log.h"
+#include "mail/mime_message.h"
+#include "mail/password_placeholder.h"
+#include "mail/port_conversion.h"
+#include "mail/setting_text.h"
+#include "mail/smtp_session.h"
+#include "settings/is_set.h"
+#include "settings/settings_store.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Email pdf_email(const Json& settings, const std::string& pdf, const std::string& filename,
+                const std::string& recipient) {
+  MailHeaders headers{setting_text(settings.at("email_subject")), setting_text(settings.at("smtp_user")),
+                      recipient, std::nullopt};
+  if (is_set(settings.at("cc_email"))) headers.cc = setting_text(settings.at("cc_email"));
+  return compose_pdf_email(headers, body_text(settings.at("email_body"), "email_body"), pdf, filename);
+}
+
+Email password_email(const Json& settings, const std::string& recipient,
+                     const std::string& password) {
+  const MailHeaders headers{setting_text(settings.at("password_subject")),
+                            setting_text(settings.at("smtp_user")), recipient, std::nullopt};
+  const std::string& body = body_text(settings.at("password_body"), "password_body");
+  return compose_text_email(headers, insert_password(body, password));
+}
+
+}  // namespace
+
+void send_pdf_email(const std::string& pdf, const std::string& encrypted_filename,
+                    const std::string& recipient, const std::string& password) {
+  // load_settings always gives all ten members.
+  const Json settings = load_settings();
+  const std::int64_t port = convert_port(settings.at("smtp_port"));
+  // Whole before connecting: a message that cannot be composed costs no login.
+  const Email first = pdf_email(settings, pdf, encrypted_filename, recipient);
+  std::unique_ptr<SmtpSession> session =
+      open_smtp_session(setting_text(settings.at("smtp_server")), port,
+                        setting_text(settings.at("smtp_user")), setting_text(settings.at("smtp_pass")));
+  Poco::Logger& log = mail_log();
+  session->send(first);
+  log.information("Email con PDF protetto inviata a " + recipient);
+  if (is_set(settings.at("send_password_email"))) {
+    session->send(password_email(settings, recipient, password));
+    log.information("Email con password inviata a " + recipient);
+  }
+  session->close();
+}

@@ -1,0 +1,198 @@
+#include "mail/smtp_session.h"
+
+#include <mutex>
+#include <stdexcept>
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+
+#include "mail/smtp_trace.h"
+
+struct SmtpSession::Connection {
+  CURL* curl = nullptr;
+  SmtpTrace trace;
+  bool open = false;            // logged in: from here on, no new connection
+  bool refused_socket = false;  // curl wanted a second connection
+  char error[CURL_ERROR_SIZE] = {};
+
+  ~Connection() {
+    if (curl) curl_easy_cleanup(curl);  // sends QUIT on a live connection
+  }
+};
+
+namespace {
+
+using Connection = SmtpSession::Connection;
+
+// Neutral EHLO name: without a path curl would announce the machine's name.
+constexpr const char* kEhloName = "/localhost";
+constexpr long kTimeoutSeconds = 30;
+
+void init_curl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+int on_trace(CURL*, curl_infotype type, char* data, size_t size, void* connection) {
+  // Only the server's replies; what the client sends holds the credentials.
+  if (type == CURLINFO_HEADER_IN)
+    static_cast<Connection*>(connection)->trace.add_replies(std::string_view(data, size));
+  return 0;
+}
+
+int on_socket(void* connection, curl_socket_t, curlsocktype) {
+  auto* c = static_cast<Connection*>(connection);
+  if (!c->open) return CURL_SOCKOPT_OK;
+  c->refused_socket = true;  // the session's connection is gone; no second one
+  return CURL_SOCKOPT_ERROR;
+}
+
+// curl brings its own CA bundle; the system's store (and SSL_CERT_FILE)
+// is what the server must verify against.
+CURLcode on_ssl_context(CURL*, void* ssl_context, void*) {
+  SSL_CTX_set_default_verify_paths(static_cast<SSL_CTX*>(ssl_context));
+  return CURLE_OK;
+}
+
+size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+struct Upload {
+  const std::string& message;
+  size_t at = 0;
+};
+
+size_t read_upload(char* buffer, size_t size, size_t count, void* upload) {
+  auto* u = static_cast<Upload*>(upload);
+  const size_t n = std::min(size * count, u->message.size() - u->at);
+  u->message.copy(buffer, n, u->at);
+  u->at += n;
+  return n;
+}
+
+[[noreturn]] void fail(const Connection& c, CURLcode code) {
+  std::string text = c.refused_socket ? "La connessione al server SMTP si è interrotta."
+                     : c.error[0]     ? c.error
+                                      : curl_easy_strerror(code);
+  const std::string refusal = c.trace.last_refusal();
+  if (!refusal.empty()) text += " (" + refusal + ")";
+  throw std::runtime_error(text);
+}
+
+void perform(Connection& c) {
+  c.error[0] = '\0';
+  const CURLcode code = curl_easy_perform(c.curl);
+  if (code != CURLE_OK) fail(c, code);
+}
+
+void set_url(Connection& c, const std::string& server, std::int64_t port) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  const std::string port_text = std::to_string(port);
+  // Part by part, so that no text of the settings can change the scheme,
+  // add credentials or reach another host.
+  for (auto [part, value] : {std::pair{CURLUPART_SCHEME, "smtp"},
+                             std::pair{CURLUPART_HOST, server.c_str()},
+                             std::pair{CURLUPART_PORT, port_text.c_str()},
+                             std::pair{CURLUPART_PATH, kEhloName}}) {
+    const CURLUcode rc = curl_url_set(url.get(), part, value, 0);
+    if (rc != CURLUE_OK) throw std::runtime_error(curl_url_strerror(rc));
+  }
+  char* text = nullptr;
+  curl_url_get(url.get(), CURLUPART_URL, &text, 0);
+  curl_easy_setopt(c.curl, CURLOPT_URL, text);
+  curl_free(text);
+}
+
+void configure(Connection& c, const std::string& user, const std::string& password) {
+  CURL* curl = c.curl;
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
+  curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));  // STARTTLS or fail
+  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, on_ssl_context);
+  // On Windows, the system's store is the certificate store of Windows.
+  curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+  curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
+  curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  // Bounded waits for connecting and for each reply; no cap on the whole
+  // transfer, which would cut short a large attachment.
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, c.error);
+  curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);  // feeds on_trace; nothing is printed
+  curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, on_trace);
+  curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &c);
+  curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, on_socket);
+  curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &c);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
+  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
+}
+
+// curl logs in only when the server lists AUTH, and otherwise goes on
+// without; the trace tells whether a login took place.
+void check_login(const Connection& c) {
+  const std::string greeting = c.trace.greeting();
+  if (greeting.compare(0, 3, "220") != 0)
+    throw std::runtime_error("Saluto del server SMTP inatteso: " + greeting);
+  if (c.trace.authenticated()) return;
+  if (!c.trace.offers_auth_over_tls())
+    throw std::runtime_error("Il server SMTP non offre l'autenticazione (AUTH).");
+  throw std::runtime_error("Accesso SMTP non eseguito: manca il nome utente.");
+}
+
+}  // namespace
+
+SmtpSession::SmtpSession(std::unique_ptr<Connection> connection)
+    : connection_(std::move(connection)) {}
+
+SmtpSession::~SmtpSession() = default;
+
+void SmtpSession::close() { connection_.reset(); }
+
+void SmtpSession::send(const Email& email) {
+  if (email.recipients.empty())
+    throw std::runtime_error("Nessun indirizzo di destinatario nell'e-mail.");
+  Connection& c = *connection_;
+  curl_slist* list = nullptr;
+  for (const std::string& address : email.recipients) {
+    curl_slist* longer = curl_slist_append(list, address.c_str());
+    if (!longer) {
+      curl_slist_free_all(list);
+      throw std::bad_alloc();
+    }
+    list = longer;
+  }
+  // The list lives for this transfer only; the handle must not keep it.
+  struct Recipients {
+    CURL* curl;
+    curl_slist* list;
+    ~Recipients() {
+      curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, nullptr);
+      curl_slist_free_all(list);
+    }
+  } recipients{c.curl, list};
+  Upload upload{email.message};
+  curl_easy_setopt(c.curl, CURLOPT_CUSTOMREQUEST, nullptr);
+  curl_easy_setopt(c.curl, CURLOPT_MAIL_FROM, email.sender.c_str());
+  curl_easy_setopt(c.curl, CURLOPT_MAIL_RCPT, recipients.list);
+  curl_easy_setopt(c.curl, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(c.curl, CURLOPT_READFUNCTION, read_upload);
+  curl_easy_setopt(c.curl, CURLOPT_READDATA, &upload);
+  perform(c);
+}
+
+std::unique_ptr<SmtpSession> open_smtp_session(const std::string& server, std::int64_t port,
+                                               const std::string& user,
+                                               const std::string& password) {
+  if (server.empty()) throw std::runtime_error("Server SMTP non impostato.");
+  init_curl();
+  auto c = std::make_unique<Connection>();
+  c->curl = curl_easy_init();
+  if (!c->curl) throw std::runtime_error(curl_easy_strerror(CURLE_FAILED_INIT));
+  set_url(*c, server, port);
+  configure(*c, user, password);
+  // A first transfer that sends no mail: connect, STARTTLS, login, NOOP.
+  curl_easy_setopt(c->curl, CURLOPT_CUSTOMREQUEST, "NOOP");
+  perform(*c);
+  check_login(*c);
+  c->open = true;
+  return std::make_unique<SmtpSession>(std::move(c));
+}

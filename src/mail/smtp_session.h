@@ -1,0 +1,44 @@
+// SmtpSession: one encrypted, authenticated SMTP session, through libcurl.
+//
+// Opened by open_smtp_session, used and closed on the thread that opened it;
+// never kept, pooled or shared between requests. All e-mails of a session go
+// over its one connection: once it is open, no further connection is made,
+// so nothing can go out in a second session without STARTTLS or login.
+// Every failure throws std::runtime_error with the client's own text and,
+// where the server gave one, its refusal line.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "mail/email.h"
+
+class SmtpSession {
+ public:
+  struct Connection;
+
+  explicit SmtpSession(std::unique_ptr<Connection> connection);
+  ~SmtpSession();  // closes, when close() has not
+  SmtpSession(const SmtpSession&) = delete;
+  SmtpSession& operator=(const SmtpSession&) = delete;
+
+  // MAIL FROM the sender, RCPT TO each recipient, DATA the message. Counts
+  // as sent when the server accepted at least one recipient.
+  void send(const Email& email);
+
+  // QUIT, then the connection is closed. A failure here is not reported:
+  // what was sent has been accepted already.
+  void close();
+
+ private:
+  std::unique_ptr<Connection> connection_;
+};
+
+// Connects to `server` at `port`, reads the greeting (220), EHLO, STARTTLS
+// with the server's certificate and host name verified against the system's
+// trust store, EHLO again, AUTH with `user` and `password`. Without a server
+// it fails before any connection; a failure after connecting closes first.
+std::unique_ptr<SmtpSession> open_smtp_session(const std::string& server, std::int64_t port,
+                                               const std::string& user,
+                                               const std::string& password);

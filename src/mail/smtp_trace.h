@@ -1,0 +1,30 @@
+// SmtpTrace: the server's reply lines of one SMTP session, as curl's
+// protocol trace hands them over.
+//
+// curl reports neither whether a login took place nor the server's own
+// words when a command is refused; both are read from here. Owned by one
+// session, used on its thread only. Only server replies are kept: what the
+// client sends (the AUTH exchange included) never enters the trace.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class SmtpTrace {
+ public:
+  // A chunk of incoming protocol text; may hold several CRLF-ended lines.
+  void add_replies(std::string_view chunk);
+
+  // The first line the server sent, the greeting ("" before any).
+  std::string greeting() const;
+  // Whether the server accepted a login (a 235 reply).
+  bool authenticated() const;
+  // Whether the server listed AUTH after STARTTLS (the EHLO sent over TLS).
+  bool offers_auth_over_tls() const;
+  // The last line when it is a refusal (4xx or 5xx), else "".
+  std::string last_refusal() const;
+
+ private:
+  std::vector<std::string> lines_;
+};

@@ -1,0 +1,57 @@
+#include "mail/test_smtp.h"
+
+#include <exception>
+
+#include "mail/port_conversion.h"
+#include "mail/setting_text.h"
+#include "mail/smtp_session.h"
+#include "settings/settings_store.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The new record, from the body alone: the ten members in their order, a
+// default only where a member is absent, the port as a JSON number.
+Json posted_settings(const Json& body) {
+  if (!body.is_object()) throw HttpError{500};
+  const Json absent = {
+      {"smtp_server", nullptr},
+      {"smtp_port", 587},
+      {"smtp_user", nullptr},
+      {"smtp_pass", nullptr},
+      {"cc_email", nullptr},
+      {"email_subject", "File PDF Protetto"},
+      {"email_body", "In allegato il file PDF protetto da password, come richiesto."},
+      {"send_password_email", false},
+      {"password_subject", "Password di sblocco PDF"},
+      {"password_body", "La password per sbloccare il PDF ricevuto \u00e8: {password}"},
+  };
+  Json record = Json::object();
+  for (const auto& [key, fallback] : absent.items()) {
+    const auto posted = body.find(key);
+    record[key] = posted != body.end() ? *posted : fallback;
+  }
+  record["smtp_port"] = convert_port(record["smtp_port"]);
+  return record;
+}
+
+void try_account(const Json& record) {
+  std::unique_ptr<SmtpSession> session = open_smtp_session(
+      setting_text(record.at("smtp_server")), record.at("smtp_port").get<std::int64_t>(),
+      setting_text(record.at("smtp_user")), setting_text(record.at("smtp_pass")));
+  session->close();
+}
+
+}  // namespace
+
+Reply test_smtp(Request& request) {
+  const Json record = posted_settings(request.json);
+  save_settings(record);
+  try {
+    try_account(record);
+  } catch (const std::exception& e) {
+    return status_reply("error", e.what());
+  }
+  return status_reply("success", "Connessione SMTP verificata con successo.");
+}

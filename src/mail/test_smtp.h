@@ -1,0 +1,12 @@
+// POST /test_smtp: stores the posted settings, then tries the SMTP account.
+//
+// Runs on the request's thread and shares nothing in memory.
+#pragma once
+
+#include "shell/reply.h"
+#include "shell/request.h"
+
+// A status reply with HTTP 200 whether or not the account works. A body
+// that is no JSON object, a port that does not convert or a failed save
+// throw, and the web layer answers with its generic 500.
+Reply test_smtp(Request& request);
