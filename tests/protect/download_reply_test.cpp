@@ -1,0 +1,44 @@
+#include "protect/download_reply.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+TEST(AttachmentDisposition, FallbackAndExtendedName) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"contratto_protetto.pdf",
+       "attachment; filename=\"contratto_protetto.pdf\"; "
+       "filename*=UTF-8''contratto_protetto.pdf"},
+      {"contràtto_protetto.pdf",
+       "attachment; filename=\"contr_tto_protetto.pdf\"; "
+       "filename*=UTF-8''contr%C3%A0tto_protetto.pdf"},
+      {"合同_protetto.pdf",
+       "attachment; filename=\"___protetto.pdf\"; "
+       "filename*=UTF-8''%E5%90%88%E5%90%8C_protetto.pdf"},
+      {"a \"b\" c_protetto.pdf",
+       "attachment; filename=\"a _b_ c_protetto.pdf\"; "
+       "filename*=UTF-8''a%20%22b%22%20c_protetto.pdf"},
+      {"100% ok;'x'_protetto.pdf",
+       "attachment; filename=\"100% ok;'x'_protetto.pdf\"; "
+       "filename*=UTF-8''100%25%20ok%3B%27x%27_protetto.pdf"},
+      {"a*b=c,d_protetto.pdf",
+       "attachment; filename=\"a*b=c,d_protetto.pdf\"; "
+       "filename*=UTF-8''a%2Ab%3Dc%2Cd_protetto.pdf"},
+  };
+  for (const auto& [name, value] : cases) EXPECT_EQ(attachment_disposition(name), value);
+}
+
+TEST(AttachmentDisposition, NeverBreaksTheHeaderLine) {
+  const std::string value = attachment_disposition(std::string("a\r\nX: y\0_protetto.pdf", 21));
+  EXPECT_EQ(value.find_first_of(std::string("\r\n\0", 3)), std::string::npos);
+}
+
+TEST(PdfDownload, CarriesThePdfAsAnAttachment) {
+  const Reply reply = pdf_download("%PDF-1.7 dati", "a_protetto.pdf");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.content_type, "application/pdf");
+  EXPECT_EQ(reply.body, "%PDF-1.7 dati");
+  ASSERT_EQ(reply.headers.size(), 1u);
+  EXPECT_EQ(reply.headers[0].first, "Content-Disposition");
+  EXPECT_EQ(reply.headers[0].second, attachment_disposition("a_protetto.pdf"));
+}

@@ -1,0 +1,60 @@
+#include "protect/encrypted_filename.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+TEST(EncryptedFilename, NamingRule) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"contratto.pdf", "contratto_protetto.pdf"},
+      {"Contratto.PDF", "Contratto_protetto.pdf"},
+      {"scansione.jpg", "scansione_protetto.pdf"},
+      {"contratto.finale.pdf", "contratto.finale_protetto.pdf"},
+      {"contratto", "contratto_protetto.pdf"},
+      {"contratto.", "contratto_protetto.pdf"},
+      {".pdf", ".pdf_protetto.pdf"},
+      {"..bozza.pdf", "..bozza_protetto.pdf"},
+      {"", "_protetto.pdf"},
+      {"C:\\Dati\\contratto.pdf", "contratto_protetto.pdf"},
+      {"C:contratto.pdf", "contratto_protetto.pdf"},
+      {"../../contratto.pdf", "contratto_protetto.pdf"},
+      {"cartella/sotto\\contratto.pdf", "contratto_protetto.pdf"},
+      // Only dots before the last dot: nothing is an extension.
+      {"...", "..._protetto.pdf"},
+      {"..", ".._protetto.pdf"},
+      {"cartella/", "_protetto.pdf"},
+      {"cartella/.pdf", ".pdf_protetto.pdf"},
+      {"a.b/c", "c_protetto.pdf"},
+      {"nome con spazi .pdf", "nome con spazi _protetto.pdf"},
+  };
+  for (const auto& [sent, expected] : cases)
+    EXPECT_EQ(encrypted_filename(sent), expected) << "sent: " << sent;
+}
+
+TEST(EncryptedFilename, NonAsciiNamesKeepTheirBytes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"contràtto.pdf", "contràtto_protetto.pdf"},
+      {"C:\\Documenti\\Ünïcødé €.PDF", "Ünïcødé €_protetto.pdf"},
+      {"合同.pdf", "合同_protetto.pdf"},
+      {"résumé.tar.gz", "résumé.tar_protetto.pdf"},
+      {"😀", "😀_protetto.pdf"},
+  };
+  for (const auto& [sent, expected] : cases)
+    EXPECT_EQ(encrypted_filename(sent), expected) << "sent: " << sent;
+}
+
+TEST(EncryptedFilename, ControlCharactersBecomeUnderscores) {
+  const std::pair<std::string, std::string> cases[] = {
+      // A NUL would cut the path short in the OS call and drop the suffix.
+      {std::string("altro.pdf\0.pdf", 14), "altro.pdf__protetto.pdf"},
+      {std::string("\0", 1), "__protetto.pdf"},
+      {"riga\r\nnuova.pdf", "riga__nuova_protetto.pdf"},
+      {"tab\there.pdf", "tab_here_protetto.pdf"},
+      {"canc\x7f.pdf", "canc__protetto.pdf"},
+  };
+  for (const auto& [sent, expected] : cases) {
+    const std::string name = encrypted_filename(sent);
+    EXPECT_EQ(name, expected);
+    EXPECT_EQ(name.find('\0'), std::string::npos);
+  }
+}

@@ -1,0 +1,116 @@
+"""Real-world-like PDFs made at test time: pages with text, an outline, a form
+field, document information, optionally large images; variants made with the
+qpdf command (object streams, attachments, encryption)."""
+
+import os
+import subprocess
+
+QPDF = "qpdf"
+
+
+def _stream(dictionary, data):
+    return b"<< " + dictionary + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def page_text(number):
+    return "Pagina %d" % number
+
+
+def outline_titles(pages):
+    return ["Capitolo %d" % n for n in range(1, min(pages, 3) + 1)]
+
+
+def write_pdf(path, pages=3, image_bytes=0):
+    """Writes a PDF of `pages` pages, each showing "Pagina N"; the first pages
+    carry outline entries, page 1 a text field "nome". With `image_bytes`, each
+    page also draws an uncompressed image of about that many random bytes."""
+    objects = {}
+    catalog, pages_id, outlines, font, info, field = 1, 2, 3, 4, 5, 6
+    next_id = 7
+    page_ids = []
+    for n in range(1, pages + 1):
+        page_id, content_id, image_id = next_id, next_id + 1, next_id + 2
+        next_id += 3
+        page_ids.append(page_id)
+        draw = b"BT /F1 24 Tf 72 720 Td (" + page_text(n).encode() + b") Tj ET\n"
+        resources = b"/Font << /F1 %d 0 R >>" % font
+        if image_bytes:
+            side = max(1, int((image_bytes / 3) ** 0.5))
+            objects[image_id] = _stream(
+                b"/Type /XObject /Subtype /Image /Width %d /Height %d "
+                b"/ColorSpace /DeviceRGB /BitsPerComponent 8" % (side, side),
+                os.urandom(side * side * 3))
+            resources += b" /XObject << /Im1 %d 0 R >>" % image_id
+            draw += b"q 400 0 0 400 100 200 cm /Im1 Do Q\n"
+        objects[content_id] = _stream(b"", draw)
+        annots = b" /Annots [%d 0 R]" % field if n == 1 else b""
+        objects[page_id] = (b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] "
+                            b"/Resources << %s >> /Contents %d 0 R%s >>"
+                            % (pages_id, resources, content_id, annots))
+    titles = outline_titles(pages)
+    item_ids = list(range(next_id, next_id + len(titles)))
+    for i, (item, title) in enumerate(zip(item_ids, titles)):
+        links = b""
+        if i > 0:
+            links += b" /Prev %d 0 R" % item_ids[i - 1]
+        if i + 1 < len(item_ids):
+            links += b" /Next %d 0 R" % item_ids[i + 1]
+        objects[item] = (b"<< /Title (%s) /Parent %d 0 R /Dest [%d 0 R /Fit]%s >>"
+                         % (title.encode(), outlines, page_ids[i], links))
+    objects[outlines] = (b"<< /Type /Outlines /First %d 0 R /Last %d 0 R /Count %d >>"
+                         % (item_ids[0], item_ids[-1], len(item_ids)))
+    objects[catalog] = (b"<< /Type /Catalog /Pages %d 0 R /Outlines %d 0 R "
+                        b"/AcroForm << /Fields [%d 0 R] >> >>" % (pages_id, outlines, field))
+    objects[pages_id] = (b"<< /Type /Pages /Count %d /Kids [%s] >>"
+                         % (pages, b" ".join(b"%d 0 R" % p for p in page_ids)))
+    objects[font] = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+    objects[info] = b"<< /Title (Contratto di prova) /Author (Ufficio legale) >>"
+    objects[field] = (b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (nome) /V (Anna) "
+                      b"/Rect [72 600 300 630] /P %d 0 R >>" % page_ids[0])
+
+    count = max(objects) + 1
+    with open(path, "wb") as f:
+        f.write(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+        offsets = {}
+        for number in range(1, count):
+            if number in objects:
+                offsets[number] = f.tell()
+                f.write(b"%d 0 obj\n" % number + objects[number] + b"\nendobj\n")
+        xref = f.tell()
+        f.write(b"xref\n0 %d\n0000000000 65535 f \n" % count)
+        for number in range(1, count):
+            if number in offsets:
+                f.write(b"%010d 00000 n \n" % offsets[number])
+            else:
+                f.write(b"0000000000 65535 f \n")
+        f.write(b"trailer\n<< /Size %d /Root %d 0 R /Info %d 0 R >>\nstartxref\n%d\n%%%%EOF\n"
+                % (count, catalog, info, xref))
+    return path
+
+
+def qpdf(*args):
+    """Runs the qpdf command; returns (exit status, stdout, stderr)."""
+    done = subprocess.run([QPDF, *args], capture_output=True)
+    return done.returncode, done.stdout, done.stderr
+
+
+def qpdf_ok(*args):
+    status, out, err = qpdf(*args)
+    if status not in (0, 3):  # 3: warnings only
+        raise RuntimeError("qpdf %s: %s" % (" ".join(args), err.decode()))
+    return out
+
+
+def with_object_streams(source, target):
+    qpdf_ok("--object-streams=generate", source, target)
+    return target
+
+
+def with_attachment(source, target, attachment):
+    qpdf_ok(source, target, "--add-attachment", attachment, "--")
+    return target
+
+
+def encrypted(source, target, user, owner="proprietario", bits="256"):
+    qpdf_ok("--encrypt", user, owner, bits, "--", source, target)
+    return target

@@ -1,0 +1,74 @@
+#include "protect/pdf_protect.h"
+
+#include <gtest/gtest.h>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <memory>
+
+namespace {
+
+// A PDF of `pages` empty pages, each marked with its number in a /Numero key.
+std::string make_pdf(int pages) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  for (int i = 1; i <= pages; ++i) {
+    auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Page /MediaBox [0 0 612 792] /Numero " + std::to_string(i) + " >>"));
+    pdf.addPage(page, false);
+  }
+  QPDFWriter writer(pdf);
+  writer.setOutputMemory();
+  writer.write();
+  std::unique_ptr<Buffer> buffer(writer.getBuffer());
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+std::vector<long long> page_numbers(const std::string& bytes, const char* password) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processMemoryFile("test", bytes.data(), bytes.size(), password);
+  std::vector<long long> numbers;
+  for (QPDFObjectHandle page : pdf.getAllPages()) numbers.push_back(page.getKey("/Numero").getIntValue());
+  return numbers;
+}
+
+}  // namespace
+
+TEST(ProtectPdf, OpensOnlyWithThePasswordAndKeepsThePagesInOrder) {
+  const std::string output = protect_pdf(make_pdf(3), "segreta è");
+  EXPECT_THROW(page_numbers(output, nullptr), QPDFExc);
+  EXPECT_THROW(page_numbers(output, "sbagliata"), QPDFExc);
+  EXPECT_EQ(page_numbers(output, "segreta è"), (std::vector<long long>{1, 2, 3}));
+
+  QPDF pdf;
+  pdf.processMemoryFile("test", output.data(), output.size(), "segreta è");
+  int revision = 0;
+  int version = 0;
+  pdf.isEncrypted(revision, version);
+  EXPECT_EQ(revision, 6);  // AES-256
+  EXPECT_TRUE(pdf.allowModifyAll());
+  EXPECT_TRUE(pdf.allowPrintHighRes());
+}
+
+TEST(ProtectPdf, ABlankPasswordIsUsedUnchanged) {
+  const std::string output = protect_pdf(make_pdf(1), "   ");
+  EXPECT_THROW(page_numbers(output, nullptr), QPDFExc);
+  EXPECT_EQ(page_numbers(output, "   ").size(), 1u);
+}
+
+TEST(ProtectPdf, UnreadableUploadsThrowThePdfLibrarysText) {
+  const std::string whole = make_pdf(2);
+  const std::string cases[] = {"", "non è un PDF", "%PDF-1.7\n", whole.substr(0, 20)};
+  for (const std::string& upload : cases) {
+    try {
+      protect_pdf(upload, "x");
+      ADD_FAILURE() << "protected: " << upload;
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()), "") << upload;
+    }
+  }
+}

@@ -1,0 +1,228 @@
+#include "protect/protect_form.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include <Poco/Exception.h>
+#include <Poco/Net/HTTPRequest.h>
+
+namespace {
+
+const std::string kBoundary = "----confine7MA4YWxkTrZu0gW";
+
+struct Part {
+  std::string disposition;  // the whole Content-Disposition value
+  std::string content;
+};
+
+std::string multipart_body(const std::vector<Part>& parts) {
+  std::string body;
+  for (const Part& part : parts)
+    body += "--" + kBoundary + "\r\nContent-Disposition: " + part.disposition +
+            "\r\n\r\n" + part.content + "\r\n";
+  return body + "--" + kBoundary + "--\r\n";
+}
+
+ProtectRequest read(const std::string& content_type, const std::string& body,
+                    const std::string& uri = "/encrypt") {
+  Poco::Net::HTTPRequest head(Poco::Net::HTTPRequest::HTTP_POST, uri);
+  head.setContentType(content_type);
+  head.setContentLength64(static_cast<Poco::Int64>(body.size()));
+  std::istringstream stream(body);
+  Request request{head, stream, {}};
+  return read_protect_form(request);
+}
+
+ProtectRequest read_parts(const std::vector<Part>& parts) {
+  return read("multipart/form-data; boundary=" + kBoundary, multipart_body(parts));
+}
+
+Part file(const std::string& name, const std::string& filename, const std::string& content) {
+  return {"form-data; name=\"" + name + "\"; filename=\"" + filename + "\"", content};
+}
+
+Part text(const std::string& name, const std::string& value) {
+  return {"form-data; name=\"" + name + "\"", value};
+}
+
+}  // namespace
+
+TEST(ProtectForm, ReadsEveryField) {
+  const ProtectRequest form = read_parts({
+      file("pdf_file", "contratto.pdf", "%PDF-1.7 dati"),
+      text("password", "segreta"),
+      text("dest_folder", " /home/anna/Documenti/ "),
+      text("send_email", "true"),
+      text("save_local", "true"),
+      text("recipient", "anna@example.com"),
+      text("altro", "ignorato"),
+  });
+  ASSERT_TRUE(form.pdf_file);
+  EXPECT_EQ(form.pdf_file->filename, "contratto.pdf");
+  EXPECT_EQ(form.pdf_file->content, "%PDF-1.7 dati");
+  EXPECT_EQ(form.password, std::optional<std::string>("segreta"));
+  EXPECT_EQ(form.dest_folder, std::optional<std::string>(" /home/anna/Documenti/ "));
+  EXPECT_TRUE(form.send_email);
+  EXPECT_TRUE(form.save_local);
+  EXPECT_EQ(form.recipient, std::optional<std::string>("anna@example.com"));
+}
+
+TEST(ProtectForm, AbsentFieldsStayAbsent) {
+  const ProtectRequest form = read_parts({file("pdf_file", "a.pdf", "x")});
+  EXPECT_FALSE(form.password);
+  EXPECT_FALSE(form.dest_folder);
+  EXPECT_FALSE(form.recipient);
+  EXPECT_FALSE(form.send_email);
+  EXPECT_FALSE(form.save_local);
+}
+
+TEST(ProtectForm, SwitchesAreOnOnlyForExactlyTrue) {
+  const std::pair<std::string, bool> cases[] = {
+      {"true", true}, {"True", false}, {"TRUE", false}, {"on", false},
+      {"1", false},   {"", false},     {"true ", false}, {"yes", false},
+  };
+  for (const auto& [value, on] : cases) {
+    const ProtectRequest form = read_parts(
+        {file("pdf_file", "a.pdf", "x"), text("send_email", value), text("save_local", value)});
+    EXPECT_EQ(form.send_email, on) << value;
+    EXPECT_EQ(form.save_local, on) << value;
+  }
+}
+
+TEST(ProtectForm, FileNameKeepsItsBytesAsSent) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\Dati\\contratto.pdf", "C:\\Dati\\contratto.pdf"},
+      {"cartella/sotto\\contratto.pdf", "cartella/sotto\\contratto.pdf"},
+      {"\\\\server\\condivisa\\a.pdf", "\\\\server\\condivisa\\a.pdf"},
+      {"contràtto €.pdf", "contràtto €.pdf"},
+      {"punto;e virgola.pdf", "punto;e virgola.pdf"},
+      {"", ""},
+  };
+  for (const auto& [sent, read_back] : cases) {
+    const ProtectRequest form = read_parts({file("pdf_file", sent, "x")});
+    ASSERT_TRUE(form.pdf_file) << sent;
+    EXPECT_EQ(form.pdf_file->filename, read_back);
+  }
+}
+
+TEST(ProtectForm, AnEmptyFilePartIsAnUpload) {
+  const ProtectRequest form = read_parts({file("pdf_file", "", ""), text("password", "x")});
+  ASSERT_TRUE(form.pdf_file);
+  EXPECT_EQ(form.pdf_file->filename, "");
+  EXPECT_EQ(form.pdf_file->content, "");
+}
+
+TEST(ProtectForm, ATextFieldNamedPdfFileIsNoUpload) {
+  const ProtectRequest form = read_parts({text("pdf_file", "%PDF-1.7"), text("password", "x")});
+  EXPECT_FALSE(form.pdf_file);
+  EXPECT_EQ(form.password, std::optional<std::string>("x"));
+}
+
+TEST(ProtectForm, AFilePartOfAnotherNameIsNoUpload) {
+  EXPECT_FALSE(read_parts({file("documento", "a.pdf", "x")}).pdf_file);
+}
+
+TEST(ProtectForm, FirstOccurrenceCounts) {
+  const ProtectRequest form = read_parts({
+      text("password", "prima"),
+      file("pdf_file", "primo.pdf", "uno"),
+      text("password", "seconda"),
+      file("pdf_file", "secondo.pdf", "due"),
+      text("save_local", "true"),
+      text("save_local", "false"),
+      text("dest_folder", ""),
+      text("dest_folder", "/tmp"),
+  });
+  ASSERT_TRUE(form.pdf_file);
+  EXPECT_EQ(form.pdf_file->filename, "primo.pdf");
+  EXPECT_EQ(form.pdf_file->content, "uno");
+  EXPECT_EQ(form.password, std::optional<std::string>("prima"));
+  EXPECT_TRUE(form.save_local);
+  EXPECT_EQ(form.dest_folder, std::optional<std::string>(""));
+}
+
+TEST(ProtectForm, PasswordIsUsedExactlyAsSent) {
+  const ProtectRequest form =
+      read_parts({file("pdf_file", "a.pdf", "x"), text("password", "  spazi è ü  ")});
+  EXPECT_EQ(form.password, std::optional<std::string>("  spazi è ü  "));
+}
+
+TEST(ProtectForm, BinaryContentArrivesWhole) {
+  std::string content = "%PDF-1.7\r\n";
+  for (int i = 0; i < 256; ++i) content += static_cast<char>(i);
+  content += "\r\n--" + kBoundary.substr(0, 10) + "\r\n";  // looks like, but is no boundary
+  const ProtectRequest form = read_parts({file("pdf_file", "a.pdf", content)});
+  ASSERT_TRUE(form.pdf_file);
+  EXPECT_EQ(form.pdf_file->content, content);
+}
+
+TEST(ProtectForm, ABodyThatIsNoMultipartFormHoldsNoUpload) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"application/x-www-form-urlencoded", "pdf_file=a.pdf&password=x"},
+      {"application/json", "{\"pdf_file\": \"a\"}"},
+      {"text/plain", "pdf_file"},
+      {"", ""},
+  };
+  for (const auto& [type, body] : cases) {
+    const ProtectRequest form = read(type, body);
+    EXPECT_FALSE(form.pdf_file) << type;
+    EXPECT_FALSE(form.password) << type;
+  }
+}
+
+TEST(ProtectForm, AFormWithoutFieldsHoldsNoUpload) {
+  const ProtectRequest form =
+      read("multipart/form-data; boundary=" + kBoundary, "--" + kBoundary + "--\r\n");
+  EXPECT_FALSE(form.pdf_file);
+  EXPECT_FALSE(form.password);
+}
+
+TEST(ProtectForm, MalformedFormsFailWithPocosText) {
+  const std::string type = "multipart/form-data; boundary=" + kBoundary;
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "Malformed multipart message: No boundary line found"},
+      {"niente confini", "Malformed multipart message: No boundary line found"},
+      {multipart_body({text("password", "x"), {"form-data", "senza nome"}}), "Not found: name"},
+  };
+  for (const auto& [body, text] : cases) {
+    try {
+      read(type, body);
+      ADD_FAILURE() << "read: " << body;
+    } catch (const Poco::Exception& e) {
+      EXPECT_EQ(e.displayText(), text);
+    }
+  }
+}
+
+TEST(ProtectForm, TheQueryStringIsNotRead) {
+  const ProtectRequest form = read("multipart/form-data; boundary=" + kBoundary,
+                                   multipart_body({file("pdf_file", "a.pdf", "x")}),
+                                   "/encrypt?password=dallaquery&save_local=true");
+  EXPECT_FALSE(form.password);
+  EXPECT_FALSE(form.save_local);
+}
+
+TEST(DispositionParameter, RawValues) {
+  struct Case {
+    std::string disposition, name;
+    std::optional<std::string> value;
+  };
+  const Case cases[] = {
+      {"form-data; name=\"pdf_file\"; filename=\"C:\\a\\b.pdf\"", "filename", "C:\\a\\b.pdf"},
+      {"form-data; name=\"pdf_file\"; filename=\"C:\\a\\b.pdf\"", "name", "pdf_file"},
+      {"form-data; name=\"pdf_file\"; filename=\"\"", "filename", ""},
+      {"form-data; name=\"pdf_file\"", "filename", std::nullopt},
+      {"form-data; name=pdf_file; filename=a.pdf", "filename", "a.pdf"},
+      {"form-data; NAME=\"x\"; FileName=\"a.pdf\"", "filename", "a.pdf"},
+      {"form-data; filename*=UTF-8''a.pdf; name=\"x\"", "filename", std::nullopt},
+      {"form-data; name=\"x\"; filename=\"a;b=c.pdf\"", "filename", "a;b=c.pdf"},
+      {"form-data; name=\"filename\"", "filename", std::nullopt},
+      {"form-data; flag; name = \"x\" ", "name", "x"},
+      {"form-data; name=\"non chiuso", "name", "non chiuso"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(disposition_parameter(c.disposition, c.name), c.value) << c.disposition;
+}

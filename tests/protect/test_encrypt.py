@@ -1,0 +1,372 @@
+"""POST /encrypt against the running program: the protected PDF, its name,
+the local save, the three checks and the failures. Results are checked with
+the qpdf command."""
+
+import json
+import os
+import re
+import shutil
+import tempfile
+import unittest
+import urllib.parse
+
+import pdf_fixtures
+from pdf_fixtures import qpdf, qpdf_ok
+from program import Program, header
+
+PASSWORD = "Segreta è 123"
+NO_CACHE = {
+    "Cache-Control": "no-cache, no-store, must-revalidate",
+    "Pragma": "no-cache",
+    "Expires": "0",
+}
+NO_UPLOAD = "Nessun file PDF caricato."
+NO_PASSWORD = "La password è obbligatoria."
+BAD_FOLDER = "La cartella di destinazione non è valida."
+
+
+def page_contents(path, password=None):
+    """The content stream of every page, in page order, from a QDF copy."""
+    qdf = path + ".qdf"
+    args = ["--qdf", "--object-streams=disable", "--decrypt", path, qdf]
+    if password is not None:
+        args.insert(0, "--password=" + password)
+    qpdf_ok(*args)
+    with open(qdf, "rb") as f:
+        data = f.read()
+    os.remove(qdf)
+    found = re.findall(rb"%% Contents for page (\d+)\n%% Original object ID: [^\n]*\n"
+                       rb"\d+ 0 obj\n<<.*?>>\nstream\n(.*?)\nendstream", data, re.S)
+    return [content for _, content in sorted(found, key=lambda m: int(m[0]))]
+
+
+def document_parts(path, password=None):
+    """Outline titles, form field names and attachment names of a PDF."""
+    args = ["--json", "--json-key=outlines", "--json-key=acroform",
+            "--json-key=attachments", path]
+    if password is not None:
+        args.insert(0, "--password=" + password)
+    doc = json.loads(qpdf_ok(*args))
+    return {
+        "outlines": [o["title"] for o in doc["outlines"]],
+        "fields": [f["fullname"] for f in doc["acroform"]["fields"]],
+        "attachments": sorted(doc["attachments"]),
+    }
+
+
+class EncryptTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.program = Program()
+        cls.program.__enter__()
+        cls.fixtures = tempfile.mkdtemp(prefix="protect-fixtures-")
+        cls.plain = pdf_fixtures.write_pdf(cls.fix("contratto.pdf"), pages=4)
+        with open(cls.fix("allegato.txt"), "w") as f:
+            f.write("allegato di prova\n")
+        cls.attached = pdf_fixtures.with_attachment(cls.plain, cls.fix("allegato.pdf"),
+                                                    cls.fix("allegato.txt"))
+        cls.object_streams = pdf_fixtures.with_object_streams(
+            cls.attached, cls.fix("flussi.pdf"))
+        cls.empty_user = pdf_fixtures.encrypted(cls.attached, cls.fix("vuota.pdf"), "")
+        cls.needs_password = pdf_fixtures.encrypted(cls.plain, cls.fix("chiusa.pdf"), "utente")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.__exit__(None, None, None)
+        shutil.rmtree(cls.fixtures, ignore_errors=True)
+
+    @classmethod
+    def fix(cls, name):
+        return os.path.join(cls.fixtures, name)
+
+    def setUp(self):
+        self.dest = tempfile.mkdtemp(prefix="protect-dest-")
+        self.addCleanup(shutil.rmtree, self.dest, True)
+
+    # --- helpers ------------------------------------------------------------
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def encrypt(self, fields=(), filename="contratto.pdf", content=None, upload=True):
+        files = []
+        if upload:
+            files.append(("pdf_file", filename, self.read(self.plain) if content is None
+                          else content))
+        return self.program.post_form("/encrypt", fields=fields, files=files)
+
+    def assertNoCache(self, headers):
+        for name, value in NO_CACHE.items():
+            self.assertEqual(header(headers, name), [value], name)
+
+    def assertStatusReply(self, reply, http_status, message=None):
+        status, headers, body = reply
+        self.assertEqual(status, http_status, body)
+        self.assertEqual(header(headers, "Content-Type"), ["application/json"])
+        self.assertNoCache(headers)
+        value = json.loads(body)
+        self.assertEqual(list(value), ["status", "message"])
+        self.assertEqual(value["status"], "error")
+        if message is not None:
+            self.assertEqual(value["message"], message)
+        return value["message"]
+
+    def assertDownload(self, reply, name):
+        status, headers, body = reply
+        self.assertEqual(status, 200, body[:300])
+        self.assertEqual(header(headers, "Content-Type"), ["application/pdf"])
+        self.assertEqual(header(headers, "Content-Length"), [str(len(body))])
+        self.assertNoCache(headers)
+        (disposition,) = header(headers, "Content-Disposition")
+        extended = disposition.split("filename*=UTF-8''", 1)[1]
+        self.assertEqual(urllib.parse.unquote(extended, errors="strict"), name)
+        self.assertTrue(disposition.startswith('attachment; filename="'), disposition)
+        return body
+
+    def assertProtected(self, data, original, password=PASSWORD, original_password=None):
+        path = os.path.join(self.dest, "scaricato.pdf.check")
+        with open(path, "wb") as f:
+            f.write(data)
+        try:
+            self.assertEqual(qpdf("--requires-password", path)[0], 0, "opens without password")
+            status, _, err = qpdf("--show-npages", path)
+            self.assertEqual(status, 2)
+            self.assertIn(b"invalid password", err)
+            qpdf_ok("--password=" + password, "--check", path)
+            pages = int(qpdf_ok("--password=" + password, "--show-npages", path))
+            original_args = ["--show-npages", original]
+            if original_password is not None:
+                original_args.insert(0, "--password=" + original_password)
+            self.assertEqual(pages, int(qpdf_ok(*original_args)))
+            contents = page_contents(path, password)
+            self.assertEqual(len(contents), pages)
+            self.assertEqual(contents, page_contents(original, original_password))
+            self.assertEqual(document_parts(path, password),
+                             document_parts(original, original_password))
+        finally:
+            os.remove(path)
+
+    def dest_files(self):
+        return sorted(os.listdir(self.dest))
+
+    def assertStillServing(self):
+        self.assertDownload(self.encrypt([("password", "x")]), "contratto_protetto.pdf")
+
+    # --- the protected PDF --------------------------------------------------
+
+    def test_result_opens_only_with_the_password_and_keeps_the_document(self):
+        cases = [
+            ("plain", self.plain),
+            ("attachment", self.attached),
+            ("object streams", self.object_streams),
+            ("encrypted with an empty user password", self.empty_user),
+        ]
+        for label, fixture in cases:
+            with self.subTest(label):
+                reply = self.encrypt([("password", PASSWORD)], content=self.read(fixture))
+                data = self.assertDownload(reply, "contratto_protetto.pdf")
+                self.assertProtected(data, fixture)
+        parts = document_parts(self.attached)
+        self.assertEqual(parts["outlines"], pdf_fixtures.outline_titles(4))
+        self.assertEqual(parts["fields"], ["nome"])
+        self.assertEqual(parts["attachments"], ["allegato.txt"])
+
+    def test_many_pages_stay_in_order(self):
+        fixture = pdf_fixtures.write_pdf(self.fix("lungo.pdf"), pages=60)
+        data = self.assertDownload(
+            self.encrypt([("password", PASSWORD)], content=self.read(fixture)),
+            "contratto_protetto.pdf")
+        self.assertProtected(data, fixture)
+        path = os.path.join(self.dest, "lungo.pdf")
+        with open(path, "wb") as f:
+            f.write(data)
+        texts = [re.search(rb"\((.*?)\)", c).group(1).decode()
+                 for c in page_contents(path, PASSWORD)]
+        self.assertEqual(texts, [pdf_fixtures.page_text(n) for n in range(1, 61)])
+
+    def test_a_blank_password_is_used_unchanged(self):
+        data = self.assertDownload(self.encrypt([("password", "   ")]), "contratto_protetto.pdf")
+        self.assertProtected(data, self.plain, password="   ")
+        path = os.path.join(self.dest, "spazi.pdf")
+        with open(path, "wb") as f:
+            f.write(data)
+        self.assertEqual(qpdf("--password=", "--show-npages", path)[0], 2)
+        self.assertEqual(qpdf("--password= ", "--show-npages", path)[0], 2)
+
+    # --- local save ---------------------------------------------------------
+
+    def test_saved_file_is_the_download(self):
+        for folder in (self.dest, self.dest + "/"):
+            with self.subTest(folder=folder):
+                data = self.assertDownload(
+                    self.encrypt([("password", PASSWORD), ("save_local", "true"),
+                                  ("dest_folder", folder)]),
+                    "contratto_protetto.pdf")
+                self.assertEqual(self.dest_files(), ["contratto_protetto.pdf"])
+                self.assertEqual(self.read(os.path.join(self.dest, "contratto_protetto.pdf")),
+                                 data)
+
+    def test_an_existing_file_is_replaced(self):
+        target = os.path.join(self.dest, "contratto_protetto.pdf")
+        with open(target, "wb") as f:
+            f.write(b"vecchio contenuto" * 10000)
+        data = self.assertDownload(
+            self.encrypt([("password", PASSWORD), ("save_local", "true"),
+                          ("dest_folder", self.dest)]),
+            "contratto_protetto.pdf")
+        self.assertEqual(self.read(target), data)
+        self.assertEqual(self.dest_files(), ["contratto_protetto.pdf"])
+
+    def test_names_sent_with_a_path_land_directly_in_the_folder(self):
+        cases = [
+            ("C:\\Dati\\contratto.pdf", "contratto_protetto.pdf"),
+            ("C:contratto.pdf", "contratto_protetto.pdf"),
+            ("../../contratto.pdf", "contratto_protetto.pdf"),
+            ("cartella/sotto\\Contratto.PDF", "Contratto_protetto.pdf"),
+            ("", "_protetto.pdf"),
+            (".pdf", ".pdf_protetto.pdf"),
+            ("altro.pdf\x00.pdf", "altro.pdf__protetto.pdf"),
+            ("riga\x01nuova", "riga_nuova_protetto.pdf"),
+        ]
+        for sent, name in cases:
+            with self.subTest(sent=sent):
+                data = self.assertDownload(
+                    self.encrypt([("password", PASSWORD), ("save_local", "true"),
+                                  ("dest_folder", self.dest)], filename=sent),
+                    name)
+                self.assertEqual(self.dest_files(), [name])
+                self.assertEqual(self.read(os.path.join(self.dest, name)), data)
+                os.remove(os.path.join(self.dest, name))
+
+    def test_non_ascii_name(self):
+        sent = "C:\\Documenti\\contràtto €.pdf"
+        name = "contràtto €_protetto.pdf"
+        reply = self.encrypt([("password", PASSWORD), ("save_local", "true"),
+                              ("dest_folder", self.dest)], filename=sent)
+        data = self.assertDownload(reply, name)
+        (disposition,) = header(reply[1], "Content-Disposition")
+        self.assertEqual(disposition,
+                         "attachment; filename=\"contr_tto __protetto.pdf\"; "
+                         "filename*=UTF-8''contr%C3%A0tto%20%E2%82%AC_protetto.pdf")
+        self.assertEqual(self.dest_files(), [name])
+        self.assertEqual(self.read(os.path.join(self.dest, name)), data)
+
+    # --- the three checks -----------------------------------------------------
+
+    def test_checks(self):
+        a_file = os.path.join(self.dest, "file.txt")
+        with open(a_file, "w") as f:
+            f.write("x")
+        missing = os.path.join(self.dest, "manca")
+        cases = [
+            ("no upload", dict(fields=[("password", "x")], upload=False), NO_UPLOAD),
+            ("no upload, no password", dict(upload=False), NO_UPLOAD),
+            ("text field pdf_file",
+             dict(fields=[("pdf_file", "%PDF-1.7"), ("password", "x")], upload=False),
+             NO_UPLOAD),
+            ("no password", dict(), NO_PASSWORD),
+            ("empty password", dict(fields=[("password", "")]), NO_PASSWORD),
+            ("no password, bad folder",
+             dict(fields=[("save_local", "true"), ("dest_folder", missing)]), NO_PASSWORD),
+            ("folder missing",
+             dict(fields=[("password", "x"), ("save_local", "true"), ("dest_folder", missing)]),
+             BAD_FOLDER),
+            ("folder is a file",
+             dict(fields=[("password", "x"), ("save_local", "true"), ("dest_folder", a_file)]),
+             BAD_FOLDER),
+            ("folder below a file",
+             dict(fields=[("password", "x"), ("save_local", "true"),
+                          ("dest_folder", a_file + "/sotto")]),
+             BAD_FOLDER),
+        ]
+        for label, request, message in cases:
+            with self.subTest(label):
+                self.assertStatusReply(self.encrypt(**request), 200, message)
+                self.assertEqual(self.dest_files(), ["file.txt"])
+
+    def test_a_body_that_is_no_multipart_form_holds_no_upload(self):
+        cases = [
+            ("application/x-www-form-urlencoded", b"pdf_file=contratto.pdf&password=x"),
+            ("application/json", b'{"pdf_file": "x", "password": "x"}'),
+            ("text/plain", b""),
+        ]
+        for content_type, body in cases:
+            with self.subTest(content_type):
+                reply = self.program.request("POST", "/encrypt", body,
+                                             {"Content-Type": content_type})
+                self.assertStatusReply(reply, 200, NO_UPLOAD)
+        self.assertStatusReply(self.program.request("POST", "/encrypt"), 200, NO_UPLOAD)
+
+    def test_switches_other_than_true_are_off(self):
+        missing = os.path.join(self.dest, "manca")
+        for value in ("True", "on", "1", "yes", ""):
+            with self.subTest(value=value):
+                self.assertDownload(
+                    self.encrypt([("password", "x"), ("save_local", value),
+                                  ("dest_folder", missing), ("send_email", value),
+                                  ("recipient", "anna@example.com")]),
+                    "contratto_protetto.pdf")
+        self.assertEqual(self.dest_files(), [])
+
+    def test_saving_asked_without_a_folder_just_downloads(self):
+        for fields in ([("save_local", "true")], [("save_local", "true"), ("dest_folder", "")],
+                       [("send_email", "true")], [("send_email", "true"), ("recipient", "")],
+                       [("dest_folder", os.path.join(self.dest, "manca"))]):
+            with self.subTest(fields=fields):
+                self.assertDownload(self.encrypt([("password", "x")] + fields),
+                                    "contratto_protetto.pdf")
+        self.assertEqual(self.dest_files(), [])
+
+    # --- failures -------------------------------------------------------------
+
+    def test_unreadable_uploads_fail_with_the_pdf_librarys_text(self):
+        whole = self.read(self.plain)
+        cases = [
+            ("no PDF", "contratto.pdf", b"Questo non \xc3\xa8 un PDF.\n" * 50),
+            ("empty file part", "", b""),
+            ("empty file", "contratto.pdf", b""),
+            ("truncated", "contratto.pdf", whole[:len(whole) // 3]),
+            ("damaged beyond repair", "contratto.pdf", b"%PDF-1.7\n" + os.urandom(4000)),
+            ("needs a password", "contratto.pdf", self.read(self.needs_password)),
+        ]
+        for label, filename, content in cases:
+            with self.subTest(label):
+                for fields in ([("password", "x")],
+                               [("password", "x"), ("save_local", "true"),
+                                ("dest_folder", self.dest)],
+                               [("password", "x"), ("save_local", "true"),
+                                ("dest_folder", os.path.join(self.dest, "manca"))]):
+                    message = self.assertStatusReply(
+                        self.encrypt(fields, filename=filename, content=content), 500)
+                    self.assertNotEqual(message, "")
+                self.assertEqual(self.dest_files(), [])
+        self.assertStillServing()
+
+    def test_a_target_that_cannot_be_written_fails_with_the_file_systems_text(self):
+        target = os.path.join(self.dest, "contratto_protetto.pdf")
+        os.mkdir(target)
+        with open(os.path.join(target, "dentro.txt"), "w") as f:
+            f.write("resta")
+        message = self.assertStatusReply(
+            self.encrypt([("password", "x"), ("save_local", "true"), ("dest_folder", self.dest)]),
+            500)
+        self.assertEqual(message, "Is a directory: " + target)
+        self.assertEqual(self.dest_files(), ["contratto_protetto.pdf"])
+        self.assertEqual(os.listdir(target), ["dentro.txt"])
+        self.assertStillServing()
+
+    def test_a_message_quoting_a_path_that_is_not_utf8_still_serialises(self):
+        folder = os.path.join(os.fsencode(self.dest), b"cartella\xff")
+        os.mkdir(folder)
+        os.mkdir(os.path.join(folder, b"contratto_protetto.pdf"))
+        message = self.assertStatusReply(
+            self.encrypt([("password", "x"), ("save_local", "true"), ("dest_folder", folder)]),
+            500)
+        self.assertEqual(message, "Is a directory: %s/cartella\ufffd/contratto_protetto.pdf"
+                         % self.dest)
+        self.assertEqual(os.listdir(folder), [b"contratto_protetto.pdf"])
+
+
+if __name__ == "__main__":
+    unittest.main()
