@@ -4,6 +4,7 @@
 #include <cctype>
 #include <limits>
 
+#include <Poco/Exception.h>
 #include <Poco/Net/HTMLForm.h>
 #include <Poco/Net/MediaType.h>
 #include <Poco/Net/MessageHeader.h>
@@ -110,7 +111,15 @@ ProtectRequest read_protect_form(Request& request) {
   const auto length = request.head.getContentLength64();
   UploadHandler upload(protect.pdf_file, length > 0 ? static_cast<std::size_t>(length) : 0);
   Poco::Net::HTMLForm form;
-  form.load(body_only, request.body, upload);
+  try {
+    form.load(body_only, request.body, upload);
+  } catch (const Poco::NotFoundException&) {
+    // POCO reads a form of no fields at all (only the closing boundary, as a
+    // browser sends an empty FormData) as one part without a name, and fails
+    // on the missing name. Such a form simply holds no upload.
+    if (!form.empty() || protect.pdf_file) throw;
+    return protect;
+  }
   // The closing line after the last boundary is left unread; without it the
   // connection can be kept alive.
   request.body.ignore(std::numeric_limits<std::streamsize>::max());
