@@ -1,6 +1,7 @@
 // The route table: every path and method the program answers, in one place.
 #include "shell/routes.h"
 
+#include "mail/test_smtp.h"
 #include "protect/encrypt_pdf.h"
 #include "settings/save_settings_route.h"
 #include "shell/page.h"
@@ -12,6 +13,7 @@ const std::vector<Route>& route_table() {
       {"/", "GET", index, Body::raw},
       {"/select_folder", "GET", select_folder, Body::raw},
       {"/save_settings", "POST", api_save_settings, Body::json},
+      {"/test_smtp", "POST", test_smtp, Body::json},
       {"/encrypt", "POST", encrypt_pdf, Body::raw},
       {"/shutdown", "POST", shutdown, Body::raw},
   };
