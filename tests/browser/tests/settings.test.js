@@ -34,6 +34,17 @@ async function waitForMessage(page) {
 }
 
 describe("settings panel", () => {
+  test("turning on e-mail with no SMTP server set leads to the settings panel", async () => {
+    await withPage(async ({ page }) => {
+      await page.check("#send-email");
+      assert.ok(await page.isVisible("#mail-account-missing"));
+      await page.click("#open-settings");
+      assert.equal(await page.evaluate(() => document.activeElement.id), "smtp_server");
+      await page.fill("#smtp_server", "smtp.esempio.it");
+      assert.equal(await page.isVisible("#mail-account-missing"), false);
+    });
+  });
+
   test("saved settings are in force after a reload, every value as typed", async () => {
     await withPage(async ({ page, program }) => {
       assert.equal(await page.isVisible("#smtp_server"), false, "the panel starts open");
