@@ -122,9 +122,15 @@ describe("protecting files", () => {
     });
   });
 
-  test("while a file is on its way the buttons are disabled, then the entry shows its result", async () => {
-    await withPage(async ({ page }) => {
-      await page.setInputFiles("#pdf-input", [pdfFile("grande.pdf", ["Pagina 1"], 8 * 1024 * 1024)]);
+  test("while a file is on its way its progress shows and the buttons are disabled, then its result", async () => {
+    await withPage(async ({ page, browser }) => {
+      // A slow line, so that the upload is seen under way.
+      const cdp = await browser.context.newCDPSession(page);
+      await cdp.send("Network.enable");
+      await cdp.send("Network.emulateNetworkConditions", {
+        offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: 1024 * 1024,
+      });
+      await page.setInputFiles("#pdf-input", [pdfFile("grande.pdf", ["Pagina 1"], 3 * 1024 * 1024)]);
       await page.fill("#password", PASSWORD);
       // Records, at every change of the entry's state, whether the protect
       // button and the file button could be used.
@@ -134,6 +140,7 @@ describe("protecting files", () => {
         new MutationObserver(() => {
           window.seen.push({
             state: item.dataset.state,
+            progress: item.querySelector("progress").value,
             protect: document.getElementById("protect-button").disabled,
             files: document.getElementById("choose-files").disabled,
           });
@@ -142,7 +149,9 @@ describe("protecting files", () => {
       await protect(page);
       const seen = await page.evaluate(() => window.seen);
       const states = seen.map((s) => s.state);
-      assert.ok(states.includes("processing"), `no "in elaborazione" state: ${states}`);
+      const partial = seen.filter((x) => x.state === "uploading" && x.progress > 0 && x.progress < 1);
+      assert.ok(partial.length > 0, `no upload progress shown: ${JSON.stringify(seen)}`);
+      assert.ok(states.indexOf("processing") > states.indexOf("uploading"), `no "in elaborazione" after the upload: ${states}`);
       assert.equal(states.at(-1), "done");
       for (const s of seen.filter((x) => x.state !== "done")) {
         assert.ok(s.protect && s.files, `a button was usable while the request ran: ${JSON.stringify(s)}`);
