@@ -16,7 +16,7 @@ function portValue(text) {
   return /^\s*[+-]?\d+\s*$/.test(text) ? Number.parseInt(text, 10) : text;
 }
 
-export function readSettings() {
+function readSettings() {
   const record = { smtp_port: portValue(byId("smtp_port").value), send_password_email: byId("send_password_email").checked };
   TEXT_KEYS.forEach((key) => {
     record[key] = byId(key).value;
