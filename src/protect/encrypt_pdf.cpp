@@ -4,6 +4,7 @@
 
 #include <Poco/Exception.h>
 
+#include "mail/send_pdf_email.h"
 #include "protect/download_reply.h"
 #include "protect/encrypted_filename.h"
 #include "protect/file_system.h"
@@ -35,6 +36,10 @@ Reply protect(Request& request) {
     protect.final_path = join_path(*protect.dest_folder, protect.encrypted_filename);
     save_file(fs, *protect.dest_folder, protect.final_path, protect.output_pdf);
   }
+
+  if (protect.send_email && is_set(protect.recipient))
+    send_pdf_email(protect.output_pdf, protect.encrypted_filename, *protect.recipient,
+                   *protect.password);
 
   return pdf_download(std::move(protect.output_pdf), protect.encrypted_filename);
 }
