@@ -2,9 +2,11 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 #include "settings/files.h"
 #include "settings/is_set.h"
+#include "settings/nesting.h"
 #include "settings/sealing.h"
 #include "settings/settings_file.h"
 #include "shell/dirs.h"
@@ -17,7 +19,9 @@ std::optional<nlohmann::ordered_json> read_stored_object() {
   try {
     const std::optional<std::string> text = read_file(dirs().settings_file);
     if (!text) return std::nullopt;
-    return parse_settings(*text);
+    std::optional<nlohmann::ordered_json> stored = parse_settings(*text);
+    if (stored && nested_deeper_than(*stored, kMaxNesting)) return std::nullopt;
+    return stored;
   } catch (const std::exception&) {
     return std::nullopt;  // unreadable: the defaults, silently
   }
@@ -58,6 +62,9 @@ nlohmann::ordered_json load_settings() {
 }
 
 void save_settings(const nlohmann::ordered_json& record) {
+  if (nested_deeper_than(record, kMaxNesting)) {
+    throw std::invalid_argument("impostazioni annidate troppo in profondit\u00e0");
+  }
   nlohmann::ordered_json settings_copy = record;
   if (is_set(settings_copy["smtp_pass"])) {
     settings_copy["smtp_pass"] = seal_password(settings_copy["smtp_pass"]);

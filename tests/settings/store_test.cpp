@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/fernet.h"
+#include "settings/nesting.h"
 #include "settings/sealing.h"
 #include "shell/dirs.h"
 
@@ -317,4 +318,35 @@ TEST_F(Store, ParallelSavesAndLoadsSeeWholeFiles) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(torn, 0);
   EXPECT_EQ(entries(), (std::set<std::string>{"secret.key", "settings.json"}));
+}
+
+TEST(Nesting, CountsLevelsWithoutRecursing) {
+  const std::pair<std::string, size_t> cases[] = {
+      {"5", 0}, {"\"x\"", 0}, {"[]", 1}, {"{}", 1}, {"[1, [2]]", 2}, {"{\"a\": [{}]}", 3},
+      {"[[], [[[]]], []]", 4},
+  };
+  for (const auto& [text, depth] : cases) {
+    const Json value = Json::parse(text);
+    EXPECT_FALSE(nested_deeper_than(value, depth)) << text;
+    EXPECT_TRUE(depth == 0 || nested_deeper_than(value, depth - 1)) << text;
+  }
+  const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+  EXPECT_TRUE(nested_deeper_than(Json::parse(deep), kMaxNesting));
+}
+
+TEST_F(Store, RefusesRecordsNestedTooDeep) {
+  auto nested = [](size_t depth) {
+    return Json::parse(std::string(depth, '[') + std::string(depth, ']'));
+  };
+  // The record itself is the first level.
+  save_settings(with(default_settings(), "email_body", nested(kMaxNesting - 1)));
+  const std::string file = read(settings_path());
+  EXPECT_EQ(load_settings()["email_body"], nested(kMaxNesting - 1));
+
+  EXPECT_ANY_THROW(save_settings(with(default_settings(), "email_body", nested(100000))));
+  EXPECT_EQ(read(settings_path()), file);
+  const std::string deep_file = "{\"email_body\": " + nested(kMaxNesting).dump() + "}";
+  write(settings_path(), deep_file);
+  EXPECT_EQ(load_settings(), default_settings());
+  EXPECT_EQ(read(settings_path()), deep_file);
 }

@@ -208,6 +208,17 @@ class SaveSettingsTest(unittest.TestCase):
                                          {"Content-Type": "application/merge-patch+json"})
         self.assertEqual(got, 200)
 
+    def test_absurdly_nested_value_is_refused(self):
+        self.save({"email_body": [[["ok"]]]})
+        before = self.read("settings.json")
+        deep = b"[" * 100000 + b"]" * 100000
+        status, _, _ = self.program.request(
+            "POST", "/save_settings", b'{"email_body": ' + deep + b"}",
+            {"Content-Type": "application/json"})
+        self.assertEqual(status, 500)
+        self.assertEqual(self.read("settings.json"), before)
+        self.assertIn("ok", self.page())
+
     def test_password_that_is_no_text_fails_and_keeps_the_file(self):
         self.save({"smtp_server": "prima", "smtp_pass": "segreto"})
         before = self.read("settings.json")
