@@ -4,7 +4,9 @@
 // show_folder_dialog blocks the calling thread until the user closes the
 // dialog. Each call opens a dialog of its own, so calls on several threads
 // at once open several dialogs. Everything the dialog needs is created and
-// destroyed on the calling thread; nothing outlives the call.
+// destroyed on the calling thread; nothing outlives the call. Call it on a
+// thread of its own: it sets up that thread's COM apartment (Windows) or
+// clears that thread's signal mask (POSIX).
 #pragma once
 
 #include <string>

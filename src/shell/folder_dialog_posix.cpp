@@ -3,6 +3,9 @@
 // standard output is the chosen folder.
 #include "shell/folder_dialog.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <iterator>
 #include <optional>
 
@@ -54,6 +57,12 @@ std::optional<std::string> find_program(const std::string& name) {
 // read as a command) until it ends. Its output when it exits with 0, that is
 // when the user chose a folder; "" for a cancel or any failure.
 std::string run_dialog(const std::string& program, const Poco::Process::Args& args) {
+  // A child keeps its parent thread's signal mask through exec, and POCO's
+  // threads block SIGTERM and SIGQUIT: unblocked here, on the thread of its
+  // own that the dialog runs on, so the desktop can still close the dialog.
+  sigset_t none;
+  sigemptyset(&none);
+  pthread_sigmask(SIG_SETMASK, &none, nullptr);
   Poco::Pipe out;
   Child child(Poco::Process::launch(program, args, nullptr, &out, nullptr));
   Poco::PipeInputStream stream(out);

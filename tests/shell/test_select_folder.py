@@ -8,6 +8,7 @@ a user would.
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
@@ -108,7 +109,10 @@ class SelectFolderTest(unittest.TestCase):
         shutil.rmtree(cls.folders, ignore_errors=True)
 
     def tearDown(self):
-        self.assertEqual(children(self.program.proc.pid), [], "a dialog was left running")
+        left = children(self.program.proc.pid)
+        for pid in left:  # so that one failure does not spill into the next case
+            os.kill(pid, signal.SIGKILL)
+        self.assertEqual(left, [], "a dialog was left running")
 
     # --- the desktop side ---------------------------------------------------
 
@@ -134,20 +138,32 @@ class SelectFolderTest(unittest.TestCase):
             time.sleep(0.1)
         raise AssertionError("no dialog titled %r appeared" % TITLE)
 
-    def choose(self, window, folder):
-        # Out of the "Recent" view first: there a typed path is not taken.
-        self.xdotool("windowfocus", "--sync", window)
-        self.xdotool("key", "--delay", "100", "alt+Home")
-        time.sleep(0.5)
-        self.xdotool("key", "ctrl+l")
-        time.sleep(0.3)
-        self.xdotool("type", "--delay", "30", folder)
-        time.sleep(0.5)
-        self.xdotool("key", "Return")
+    def choose_keys(self, folder):
+        def play(window):
+            self.xdotool("windowfocus", "--sync", window)
+            # Out of the "Recent" view first: there a typed path is not taken.
+            self.xdotool("key", "--delay", "300", "alt+Home", "ctrl+l", "ctrl+a")
+            self.xdotool("type", "--delay", "30", folder)
+            time.sleep(0.5)
+            self.xdotool("key", "Return")
+        return play
 
-    def cancel(self, window):
+    def cancel_keys(self, window):
         self.xdotool("windowfocus", "--sync", window)
         self.xdotool("key", "Escape")
+
+    def answer(self, pending, window, play):
+        """Plays keys into the dialog until the request answers: a dialog that
+        has just appeared may drop keys until it is ready for them."""
+        for _ in range(5):
+            try:
+                play(window)
+            except subprocess.CalledProcessError:
+                pass
+            pending.thread.join(5)
+            if not pending.thread.is_alive():
+                return pending.reply()
+        raise AssertionError("the dialog did not take the keys")
 
     def folder(self, name):
         path = os.path.join(self.folders, name)
@@ -173,12 +189,19 @@ class SelectFolderTest(unittest.TestCase):
         self.assertIn(b"<html", page.lower())
         time.sleep(1)
         self.assertTrue(pending.thread.is_alive(), "answered before the dialog closed")
-        self.choose(window, folder)
-        self.assertFolderReply(pending.reply(), folder)
+        self.assertFolderReply(self.answer(pending, window, self.choose_keys(folder)), folder)
 
     def test_cancel_gives_the_empty_text(self):
         pending = PendingRequest(self.program)
-        self.cancel(self.wait_new_dialog())
+        reply = self.answer(pending, self.wait_new_dialog(), self.cancel_keys)
+        self.assertFolderReply(reply, "")
+
+    def test_dialog_ended_from_outside_gives_the_empty_text(self):
+        # As a desktop does at logout: SIGTERM to the dialog program.
+        pending = PendingRequest(self.program)
+        self.wait_new_dialog()
+        (dialog,) = children(self.program.proc.pid)
+        os.kill(dialog, signal.SIGTERM)
         self.assertFolderReply(pending.reply(), "")
 
     def test_two_requests_open_two_dialogs_each_with_its_own_answer(self):
@@ -188,11 +211,11 @@ class SelectFolderTest(unittest.TestCase):
         second = PendingRequest(self.program)
         second_window = self.wait_new_dialog({first_window})
         # Answered in the other order, so a shared result would show.
-        self.choose(second_window, second_folder)
-        self.assertFolderReply(second.reply(), second_folder)
+        reply = self.answer(second, second_window, self.choose_keys(second_folder))
+        self.assertFolderReply(reply, second_folder)
         self.assertTrue(first.thread.is_alive())
-        self.choose(first_window, first_folder)
-        self.assertFolderReply(first.reply(), first_folder)
+        reply = self.answer(first, first_window, self.choose_keys(first_folder))
+        self.assertFolderReply(reply, first_folder)
 
 
 if __name__ == "__main__":
