@@ -84,7 +84,10 @@ function summary(done, total) {
   if (done === total) {
     return ["success", total === 1 ? "Fatto: il file è protetto e scaricato." : `Fatto: ${total} file protetti e scaricati.`];
   }
-  return ["error", `Protetti ${done} file su ${total}: i motivi degli errori sono nell'elenco.`];
+  if (total === 1) {
+    return ["error", "Operazione non riuscita: il motivo è indicato sotto il nome del file."];
+  }
+  return ["error", `Completati ${done} file su ${total}: i motivi degli errori sono nell'elenco.`];
 }
 
 export function setupProtect() {

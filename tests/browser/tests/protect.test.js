@@ -80,7 +80,7 @@ describe("protecting files", () => {
       const reply = await (await refusal).json();
       assert.equal(reply.status, "error");
 
-      assert.match(summary, /Protetti 1 file su 2/);
+      assert.match(summary, /Completati 1 file su 2/);
       assert.equal(await entry(page, 0).getAttribute("data-state"), "error");
       const message = (await entry(page, 0).locator(".file-result").textContent()).trim();
       assert.ok(reply.message.length > 0);
