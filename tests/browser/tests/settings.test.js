@@ -34,6 +34,35 @@ async function waitForMessage(page) {
 }
 
 describe("settings panel", () => {
+  test("stored values of any JSON type show sensibly, and markup in them stays text", async () => {
+    const stored = {
+      smtp_server: "<script>document.title='x'</script>\" onfocus=\"alert(1)",
+      smtp_port: 0,
+      smtp_user: null,
+      cc_email: ["a@esempio.it", "b@esempio.it"],
+      email_subject: "</textarea><b>grassetto</b>",
+      email_body: "Riga 1\n</textarea><i>corsivo</i>",
+      send_password_email: "sì",
+      password_subject: 12.5,
+      password_body: true,
+    };
+    await withPage(async ({ page }) => {
+      await page.click("#settings-panel summary");
+      assert.equal(await page.inputValue("#smtp_server"), stored.smtp_server);
+      assert.equal(await page.inputValue("#smtp_port"), "0");
+      assert.equal(await page.inputValue("#smtp_user"), "");
+      assert.deepEqual(JSON.parse(await page.inputValue("#cc_email")), stored.cc_email);
+      assert.equal(await page.inputValue("#email_subject"), stored.email_subject);
+      assert.equal(await page.inputValue("#email_body"), stored.email_body);
+      assert.equal(await page.isChecked("#send_password_email"), true);
+      assert.equal(await page.inputValue("#password_subject"), "12.5");
+      assert.equal(await page.evaluate(() => document.querySelectorAll("script:not([src]), b, i").length), 0);
+      assert.equal(await page.title(), "Proteggi PDF");
+    }, {
+      prepare: (program) => fs.writeFileSync(program.path("settings.json"), JSON.stringify(stored)),
+    });
+  });
+
   test("turning on e-mail with no SMTP server set leads to the settings panel", async () => {
     await withPage(async ({ page }) => {
       await page.check("#send-email");

@@ -2,6 +2,9 @@
 // page sends nothing more.
 
 const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
 const { describe, test } = require("node:test");
 const { screenshot } = require("../support/browser.js");
 const { makePdf } = require("../support/pdf.js");
@@ -19,6 +22,22 @@ describe("ending the program", () => {
       assert.equal(program.exit, null);
       assert.ok(await page.isVisible("#protect-form"));
     });
+  });
+
+  test("the confirmation warns when work is still under way", async () => {
+    const release = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "proteggipdf-dialog-")), "chiudi");
+    await withPage(async ({ page }) => {
+      await page.click("#shutdown-button");
+      assert.equal(await page.isVisible("#shutdown-busy"), false);
+      await page.click("#shutdown-cancel");
+      await page.check("#save-local");
+      await page.click("#choose-folder");
+      await page.click("#shutdown-button");
+      assert.ok(await page.isVisible("#shutdown-busy"), "no warning while the folder dialog is open");
+      await page.click("#shutdown-cancel");
+      fs.writeFileSync(release, "");
+    }, { prepare: (program) => program.fakeFolderDialog("/tmp", release) });
+    fs.rmSync(path.dirname(release), { recursive: true, force: true });
   });
 
   test("confirming ends the process with status 0; the page says so and sends nothing more", async () => {
