@@ -80,6 +80,7 @@ size_t read_upload(char* buffer, size_t size, size_t count, void* upload) {
 
 void perform(Connection& c) {
   c.error[0] = '\0';
+  c.trace.start_transfer();
   const CURLcode code = curl_easy_perform(c.curl);
   if (code != CURLE_OK) fail(c, code);
 }

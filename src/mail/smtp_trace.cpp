@@ -47,8 +47,12 @@ bool SmtpTrace::offers_auth_over_tls() const {
   return false;
 }
 
+void SmtpTrace::start_transfer() { transfer_start_ = lines_.size(); }
+
 std::string SmtpTrace::last_refusal() const {
-  if (lines_.empty()) return "";
-  const std::string& line = lines_.back();
-  return !line.empty() && (line[0] == '4' || line[0] == '5') ? line : "";
+  for (std::size_t i = lines_.size(); i > transfer_start_; --i) {
+    const std::string& line = lines_[i - 1];
+    if (line[0] == '4' || line[0] == '5') return line;
+  }
+  return "";
 }

@@ -15,6 +15,8 @@ class SmtpTrace {
  public:
   // A chunk of incoming protocol text; may hold several CRLF-ended lines.
   void add_replies(std::string_view chunk);
+  // Starts a new transfer: last_refusal looks at its replies only.
+  void start_transfer();
 
   // The first line the server sent, the greeting ("" before any).
   std::string greeting() const;
@@ -22,9 +24,11 @@ class SmtpTrace {
   bool authenticated() const;
   // Whether the server listed AUTH after STARTTLS (the EHLO sent over TLS).
   bool offers_auth_over_tls() const;
-  // The last line when it is a refusal (4xx or 5xx), else "".
+  // The transfer's last refusal (a 4xx or 5xx line), else "". Replies after
+  // it (such as curl's QUIT on the way out) do not hide it.
   std::string last_refusal() const;
 
  private:
   std::vector<std::string> lines_;
+  std::size_t transfer_start_ = 0;
 };

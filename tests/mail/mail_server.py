@@ -1,0 +1,174 @@
+"""A real SMTP server for the mail tests: aiosmtpd with STARTTLS and AUTH.
+
+Runs on its own thread with its own event loop on 127.0.0.1 and a free
+port, and records every session: whether TLS was set up, the EHLO names,
+each AUTH attempt (mechanism, login, password, over TLS or not), each
+envelope with its raw message, and whether the client said QUIT. A `mode`
+makes it misbehave the way one row of the failure table needs.
+
+Modes: "normal", "no_starttls", "refuse_starttls", "no_auth",
+"refuse_recipients" (every RCPT refused), "refuse_some" (addresses that
+begin with "refuse" are refused), "small" (a data size limit of 2000 bytes),
+"drop_after_first" (the connection is dropped after the first message).
+SilentServer accepts connections and never says a word.
+"""
+
+import asyncio
+import socket
+import ssl
+import threading
+
+from aiosmtpd.smtp import SMTP, AuthResult
+
+USER = "mittente@example.com"
+PASSWORD = "segreta-Passw0rd"
+SMALL_LIMIT = 2000
+
+
+class Session:
+    def __init__(self):
+        self.tls = False
+        self.ehlo = []
+        self.auth = []       # (mechanism, login, password, over_tls)
+        self.mails = []      # dicts: mail_from, rcpt_tos, refused, data (bytes)
+        self.refused = []    # recipients refused in this session
+        self.quit = False
+
+
+class _Handler:
+    def __init__(self, server):
+        self.server = server
+
+    async def handle_EHLO(self, smtp, session, envelope, hostname, responses):
+        smtp.record.ehlo.append(hostname)
+        session.host_name = hostname  # aiosmtpd leaves this to the hook
+        if self.server.mode == "no_auth":
+            responses = [r for r in responses if not r[4:].upper().startswith("AUTH")]
+        return responses
+
+    async def handle_RCPT(self, smtp, session, envelope, address, options):
+        mode = self.server.mode
+        if mode == "refuse_recipients" or (mode == "refuse_some" and address.startswith("refuse")):
+            smtp.record.refused.append(address)
+            return "550 5.1.1 Mailbox unavailable"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, smtp, session, envelope):
+        smtp.record.mails.append({"mail_from": envelope.mail_from,
+                                  "rcpt_tos": list(envelope.rcpt_tos),
+                                  "data": bytes(envelope.original_content)})
+        if self.server.mode == "drop_after_first":
+            # Closed as soon as the reply has gone out.
+            smtp.loop.call_soon(smtp.transport.close)
+        return "250 2.0.0 Accepted"
+
+
+class _RecordingSMTP(SMTP):
+    def __init__(self, server, **kwargs):
+        self.server = server
+        self.record = None
+        super().__init__(_Handler(server), **kwargs)
+
+    def connection_made(self, transport):
+        if self.record is None:  # not the second call, after STARTTLS
+            self.record = Session()
+            self.server.sessions.append(self.record)
+        else:
+            self.record.tls = True
+        super().connection_made(transport)
+
+    async def smtp_STARTTLS(self, arg):
+        if self.server.mode == "refuse_starttls":
+            await self.push("454 4.7.0 TLS not available due to temporary reason")
+            return
+        await super().smtp_STARTTLS(arg)
+
+    async def smtp_QUIT(self, arg):
+        self.record.quit = True
+        await super().smtp_QUIT(arg)
+
+
+class MailServer:
+    def __init__(self, certificate, mode="normal"):
+        self.mode = mode
+        self.sessions = []
+        self._certificate = certificate
+        self._loop = asyncio.new_event_loop()
+        self._thread = threading.Thread(target=self._loop.run_forever, daemon=True)
+
+    def _authenticate(self, smtp, session, envelope, mechanism, auth_data):
+        login = auth_data.login.decode()
+        password = auth_data.password.decode()
+        smtp.record.auth.append((mechanism, login, password, smtp.record.tls))
+        ok = login == USER and password == PASSWORD
+        return AuthResult(success=ok, handled=False)  # handled=False: aiosmtpd sends the 535
+
+    def _factory(self):
+        tls = None
+        if self.mode != "no_starttls":
+            tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            tls.load_cert_chain(*self._certificate)
+        return _RecordingSMTP(
+            self, loop=self._loop, hostname="mail.test", tls_context=tls,
+            require_starttls=tls is not None, authenticator=self._authenticate,
+            auth_require_tls=tls is not None,
+            data_size_limit=SMALL_LIMIT if self.mode == "small" else 0)
+
+    def __enter__(self):
+        self._thread.start()
+        future = asyncio.run_coroutine_threadsafe(
+            self._loop.create_server(self._factory, "127.0.0.1", 0), self._loop)
+        self._server = future.result(10)
+        self.port = self._server.sockets[0].getsockname()[1]
+        return self
+
+    def __exit__(self, *exc):
+        async def close():
+            self._server.close()
+            await self._server.wait_closed()
+        asyncio.run_coroutine_threadsafe(close(), self._loop).result(10)
+        self._loop.call_soon_threadsafe(self._loop.stop)
+        self._thread.join(10)
+
+    def mails(self):
+        return [m for s in self.sessions for m in s.mails]
+
+
+class SilentServer:
+    """Accepts connections and never answers."""
+
+    def __init__(self):
+        self.connections = 0
+        self._sock = socket.socket()
+        self._sock.bind(("127.0.0.1", 0))
+        self._sock.listen()
+        self.port = self._sock.getsockname()[1]
+        self._held = []
+        self._thread = threading.Thread(target=self._accept, daemon=True)
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self._sock.accept()
+            except OSError:
+                return
+            self.connections += 1
+            self._held.append(conn)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._sock.shutdown(socket.SHUT_RDWR)  # wakes the accepting thread
+        self._sock.close()
+        for conn in self._held:
+            conn.close()
+
+
+def free_port():
+    """A port on which nothing listens."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]

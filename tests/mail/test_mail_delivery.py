@@ -1,0 +1,313 @@
+"""The mail step of POST /encrypt against a real SMTP server with STARTTLS
+and AUTH: what goes out, to whom, in which session, and every row of the
+failure table."""
+
+import email
+import email.policy
+import os
+import re
+import shutil
+import tempfile
+import unittest
+
+from mail_fixture import ProgramCase, account
+from mail_server import PASSWORD, USER, MailServer, SilentServer, free_port
+from program import header
+
+PDF_PASSWORD = "Apri {password} è"
+RECIPIENT = "Mario Rossi <mario@example.com>, anna@example.com"
+PDF_LOG = "Email con PDF protetto inviata a "
+PASSWORD_LOG = "Email con password inviata a "
+
+
+def parse(mail):
+    return email.message_from_bytes(mail["data"], policy=email.policy.default)
+
+
+def text_of(part):
+    """A text part's content; SMTP ends every message with a line end, which
+    is no part of the text."""
+    content = part.get_content()
+    return content[:-2] if content.endswith("\r\n") else content
+
+
+def header_names(message):
+    return [name for name, _ in message.items()]
+
+
+class MailCase(ProgramCase):
+    def encrypt(self, recipient=RECIPIENT, send_email="true", password=PDF_PASSWORD,
+                filename="contratto.pdf", extra=()):
+        fields = [("password", password), ("send_email", send_email)]
+        if recipient is not None:
+            fields.append(("recipient", recipient))
+        fields.extend(extra)
+        return self.program.post_form("/encrypt", fields, [("pdf_file", filename, self.pdf)])
+
+    def assertDownload(self, reply):
+        status, headers, body = reply
+        self.assertEqual(status, 200, body[:300])
+        self.assertEqual(header(headers, "Content-Type"), ["application/pdf"])
+        return body
+
+    def assertFailure(self, reply):
+        status, headers, body = reply
+        self.assertEqual(status, 500, body[:300])
+        self.assertEqual(header(headers, "Content-Type"), ["application/json"])
+        reply = __import__("json").loads(body)
+        self.assertEqual(reply["status"], "error")
+        return reply["message"]
+
+    def assertNoSecretsLogged(self):
+        log = self.new_log()
+        self.assertNotIn(PASSWORD, log)
+        self.assertNotIn(PDF_PASSWORD, log)
+
+
+class Delivery(MailCase):
+    def test_both_emails_go_out_in_one_authenticated_session(self):
+        with MailServer(self.certs.localhost) as server:
+            self.write_settings(account(server.port, cc_email="Ufficio <copia@example.com>"))
+            download = self.assertDownload(self.encrypt())
+
+        self.assertEqual(len(server.sessions), 1)
+        session = server.sessions[0]
+        self.assertTrue(session.tls)
+        self.assertEqual(session.auth, [("PLAIN", USER, PASSWORD, True)])
+        self.assertEqual(session.ehlo, ["localhost", "localhost"])  # never the machine's name
+        self.assertTrue(session.quit)
+        pdf_mail, password_mail = session.mails
+
+        self.assertEqual(pdf_mail["mail_from"], USER)
+        self.assertEqual(pdf_mail["rcpt_tos"],
+                         ["mario@example.com", "anna@example.com", "copia@example.com"])
+        message = parse(pdf_mail)
+        self.assertEqual(header_names(message)[:4], ["Subject", "From", "To", "Cc"])
+        self.assertEqual(message["Subject"], "File PDF Protetto")
+        self.assertEqual(message["From"], USER)
+        self.assertEqual(message["To"], RECIPIENT)
+        self.assertEqual(message.get_content_type(), "multipart/mixed")
+        body, attachment = message.iter_parts()
+        self.assertEqual(body.get_content_type(), "text/plain")
+        self.assertEqual(body.get_content_charset(), "utf-8")
+        self.assertEqual(body.get_content(),
+                         "In allegato il file PDF protetto da password, come richiesto.")
+        self.assertEqual(attachment.get_content_type(), "application/pdf")
+        self.assertEqual(attachment.get_content_disposition(), "attachment")
+        self.assertEqual(attachment.get_filename(), "contratto_protetto.pdf")
+        self.assertEqual(attachment["Content-Transfer-Encoding"], "base64")
+        self.assertEqual(attachment.get_content(), download)
+
+        self.assertEqual(password_mail["mail_from"], USER)
+        self.assertEqual(password_mail["rcpt_tos"], ["mario@example.com", "anna@example.com"])
+        message = parse(password_mail)
+        self.assertEqual(header_names(message)[:3], ["Subject", "From", "To"])
+        self.assertNotIn("Cc", message)
+        self.assertEqual(message["Subject"], "Password di sblocco PDF")
+        self.assertEqual(message.get_content_type(), "text/plain")
+        self.assertEqual(message.get_content_charset(), "utf-8")
+        self.assertEqual(text_of(message),
+                         "La password per sbloccare il PDF ricevuto \u00e8: " + PDF_PASSWORD)
+
+        for mail in session.mails:  # CRLF only: no bare LF, no bare CR
+            self.assertIsNone(re.search(rb"(?<!\r)\n|\r(?!\n)", mail["data"]))
+        log = self.new_log()
+        self.assertIn(PDF_LOG + RECIPIENT, log)
+        self.assertIn(PASSWORD_LOG + RECIPIENT, log)
+        self.assertLess(log.index(PDF_LOG), log.index(PASSWORD_LOG))
+        self.assertNoSecretsLogged()
+
+    def test_password_email_only_when_set(self):
+        for value in (False, None, 0, "", [], {}):
+            with self.subTest(send_password_email=value):
+                self.setUp()
+                with MailServer(self.certs.localhost) as server:
+                    self.write_settings(account(server.port, send_password_email=value))
+                    self.assertDownload(self.encrypt())
+                self.assertEqual(len(server.mails()), 1)
+                self.assertEqual(self.new_log().count("inviata a "), 1)
+
+    def test_placeholders(self):
+        cases = [
+            # email_body, password_body, password, expected PDF text, expected password text
+            ("Vedi {password}", "P: {password}", "x", "Vedi {password}", "P: x"),
+            ("b", "Nessun segnaposto", "x", "b", "Nessun segnaposto"),
+            ("b", "{password} e {password}", "ab", "b", "ab e ab"),
+            ("b", "<{password}>", "{password}", "b", "<{password}>"),
+            ("b", "{Password} {password", "x", "b", "{Password} {password"),
+            ("b", "{password}{password}", "{pass", "b", "{pass{pass"),
+        ]
+        for body, password_body, password, pdf_text, password_text in cases:
+            with self.subTest(password_body=password_body, password=password):
+                with MailServer(self.certs.localhost) as server:
+                    self.write_settings(account(server.port, email_body=body,
+                                                password_body=password_body))
+                    self.assertDownload(self.encrypt(password=password))
+                pdf_mail, password_mail = server.mails()
+                text = next(parse(pdf_mail).iter_parts()).get_content()
+                self.assertEqual(text, pdf_text)
+                self.assertEqual(text_of(parse(password_mail)), password_text)
+
+    def test_no_mail_step(self):
+        cases = [("true", None), ("true", ""), (None, "a@example.com"),
+                 ("True", "a@example.com"), ("on", "a@example.com"), ("1", "a@example.com")]
+        with MailServer(self.certs.localhost) as server:
+            # A server that is not set would fail the step if it ran.
+            self.write_settings(account(server.port, server=""))
+            for send_email, recipient in cases:
+                with self.subTest(send_email=send_email, recipient=recipient):
+                    extra_send = send_email if send_email is not None else "false"
+                    reply = self.encrypt(recipient=recipient, send_email=extra_send)
+                    self.assertDownload(reply)
+        self.assertEqual(server.sessions, [])
+
+    def test_port_as_text(self):
+        with MailServer(self.certs.localhost) as server:
+            self.write_settings(account(server.port, send_password_email=False,
+                                        smtp_port=" %d " % server.port))
+            self.assertDownload(self.encrypt())
+        self.assertEqual(len(server.mails()), 1)
+
+    def test_empty_cc_means_no_cc_header(self):
+        for cc in ("", None):
+            with self.subTest(cc_email=cc):
+                with MailServer(self.certs.localhost) as server:
+                    self.write_settings(account(server.port, cc_email=cc))
+                    self.assertDownload(self.encrypt(recipient="a@example.com"))
+                pdf_mail, _ = server.mails()
+                self.assertNotIn("Cc", parse(pdf_mail))
+                self.assertEqual(pdf_mail["rcpt_tos"], ["a@example.com"])
+
+    def test_group_recipients_are_flattened(self):
+        with MailServer(self.certs.localhost) as server:
+            self.write_settings(account(server.port, send_password_email=False,
+                                        cc_email="Squadra: b@example.com, c@example.com;"))
+            self.assertDownload(self.encrypt(recipient="a@example.com"))
+        self.assertEqual(server.mails()[0]["rcpt_tos"],
+                         ["a@example.com", "b@example.com", "c@example.com"])
+
+    def test_some_recipients_refused_still_counts_as_sent(self):
+        with MailServer(self.certs.localhost, "refuse_some") as server:
+            self.write_settings(account(server.port))
+            self.assertDownload(self.encrypt(recipient="refuse@example.com, a@example.com"))
+        self.assertEqual([m["rcpt_tos"] for m in server.mails()],
+                         [["a@example.com"], ["a@example.com"]])
+
+    def test_non_ascii_subject_body_and_file_name(self):
+        subject = "Documento è pronto \u2713"
+        body = "Però: città, perché \u20ac\n.\nriga dopo un punto"
+        with MailServer(self.certs.localhost) as server:
+            self.write_settings(account(server.port, email_subject=subject, email_body=body,
+                                        password_subject="Chiave \u00e8"))
+            download = self.assertDownload(self.encrypt(filename="fattura_\u00e8.pdf"))
+        pdf_mail, password_mail = server.mails()
+        message = parse(pdf_mail)
+        self.assertEqual(message["Subject"], subject)
+        text, attachment = message.iter_parts()
+        self.assertEqual(text.get_content_charset(), "utf-8")
+        self.assertEqual(text_of(text).replace("\r\n", "\n"), body)
+        self.assertEqual(attachment.get_filename(), "fattura_\u00e8_protetto.pdf")
+        self.assertIn(b"filename*=utf-8''fattura_%C3%A8_protetto.pdf", pdf_mail["data"].lower()
+                      .replace(b"%c3%a8", b"%C3%A8"))
+        self.assertEqual(attachment.get_content(), download)
+        self.assertEqual(parse(password_mail)["Subject"], "Chiave \u00e8")
+        self.assertNotIn(b"iso-8859-1", pdf_mail["data"].lower())
+        self.assertNotIn(b"iso-8859-1", password_mail["data"].lower())
+
+
+class Failures(MailCase):
+    """Each failure: HTTP 500 with the failure's text, no download, and only
+    what the table says has gone out."""
+
+    def run_failure(self, server_mode="normal", certificate=None, password=PDF_PASSWORD,
+                    recipient=RECIPIENT, **settings):
+        with MailServer(certificate or self.certs.localhost, server_mode) as server:
+            self.write_settings(account(server.port, **settings))
+            message = self.assertFailure(self.encrypt(recipient=recipient, password=password))
+        self.assertNoSecretsLogged()
+        return server, message
+
+    def test_nothing_goes_out(self):
+        certs = self.certs
+        # name, server mode, certificate, settings, text expected in the message, connects,
+        # whether the login may take place
+        line_break = {"recipient": "a@example.com\r\nBcc: x@example.com"}
+        cases = [
+            ("server not set", "normal", None, {"server": ""}, "Server SMTP non impostato", False),
+            ("server null", "normal", None, {"server": None}, "Server SMTP non impostato", False),
+            ("port null", "normal", None, {"smtp_port": None}, "Porta SMTP non valida", False),
+            ("port empty", "normal", None, {"smtp_port": ""}, "Porta SMTP non valida", False),
+            ("port no number", "normal", None, {"smtp_port": "58 7"}, "Porta SMTP non valida",
+             False),
+            ("unresolvable", "normal", None, {"server": "nessuno.invalid"}, "resolve", False),
+            ("refused", "normal", None, {"smtp_port": free_port()}, "onnect", False),
+            ("no STARTTLS", "no_starttls", None, {}, "STARTTLS", True),
+            ("STARTTLS refused", "refuse_starttls", None, {}, "454 4.7.0", True),
+            ("untrusted certificate", "normal", certs.untrusted, {}, "certificate", True),
+            ("certificate for another name", "normal", certs.other_name, {}, "localhost", True),
+            ("no AUTH", "no_auth", None, {}, "AUTH", True),
+            ("wrong password", "normal", None, {"smtp_pass": "sbagliata"},
+             "535 5.7.8 Authentication credentials invalid", True),
+            ("all recipients refused", "refuse_recipients", None, {}, "550 5.1.1", True),
+            ("message too big", "small", None, {}, "552", True),
+            ("line break in recipient", "normal", None, line_break, "To", False),
+            ("line break in subject", "normal", None, {"email_subject": "a\r\nBcc: x@example.com"},
+             "Subject", False),
+            ("line break in user", "normal", None, {"smtp_user": USER + "\n"}, "From", False),
+            ("line break in cc", "normal", None, {"cc_email": "c@example.com\rBcc: x@example.com"},
+             "Cc", False),
+            ("body not text", "normal", None, {"email_body": None}, "email_body", False),
+        ]
+        logged_in = ("wrong password", "all recipients refused", "message too big")
+        for name, mode, certificate, settings, expected, connects in cases:
+            with self.subTest(name):
+                self.setUp()
+                server, message = self.run_failure(mode, certificate, **settings)
+                self.assertIn(expected, message)
+                self.assertEqual(server.mails(), [])
+                self.assertEqual(len(server.sessions), 1 if connects else 0)
+                for session in server.sessions:
+                    # The password travels only over TLS, to a verified server.
+                    self.assertEqual(len(session.auth), 1 if name in logged_in else 0)
+                    for _, _, _, over_tls in session.auth:
+                        self.assertTrue(over_tls)
+                self.assertNotIn("inviata a", self.new_log())
+
+    def test_failures_after_the_pdf_email(self):
+        cases = [
+            ("connection dropped", "drop_after_first", {}, ""),
+            ("line break in password subject", "normal", {"password_subject": "a\nb"}, "Subject"),
+            ("password body not text", "normal", {"password_body": 5}, "password_body"),
+        ]
+        for name, mode, settings, expected in cases:
+            with self.subTest(name):
+                self.setUp()
+                server, message = self.run_failure(mode, **settings)
+                self.assertIn(expected, message)
+                self.assertEqual(len(server.sessions), 1)  # never a second session
+                self.assertEqual(len(server.mails()), 1)
+                self.assertEqual(parse(server.mails()[0]).get_content_type(), "multipart/mixed")
+                log = self.new_log()
+                self.assertIn(PDF_LOG + RECIPIENT, log)
+                self.assertNotIn(PASSWORD_LOG, log)
+
+    def test_saved_file_stays_after_a_mail_failure(self):
+        folder = tempfile.mkdtemp(prefix="mail-dest-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        with MailServer(self.certs.localhost) as server:
+            self.write_settings(account(server.port, smtp_pass="sbagliata"))
+            reply = self.encrypt(extra=[("save_local", "true"), ("dest_folder", folder)])
+        self.assertIn("535", self.assertFailure(reply))
+        self.assertTrue(os.path.isfile(os.path.join(folder, "contratto_protetto.pdf")))
+        self.assertEqual(server.mails(), [])
+
+    def test_silent_server_fails_after_the_time_out(self):
+        with SilentServer() as server:
+            self.write_settings(account(server.port))
+            message = self.assertFailure(self.encrypt())
+        self.assertRegex(message, "time(d )?out")  # connecting or waiting for the greeting
+        self.assertEqual(server.connections, 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
