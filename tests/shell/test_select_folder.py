@@ -9,13 +9,14 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import threading
 import time
 import unittest
 
-from program import Program, header
+from program import HOST, HOST_HEADER, PORT, Program, header
 
 TITLE = "Seleziona la cartella di salvataggio"
 TOOLS = ("Xvfb", "zenity", "xdotool")
@@ -203,6 +204,22 @@ class SelectFolderTest(unittest.TestCase):
         (dialog,) = children(self.program.proc.pid)
         os.kill(dialog, signal.SIGTERM)
         self.assertFolderReply(pending.reply(), "")
+
+    def test_a_client_that_gave_up_leaves_no_dialog_behind(self):
+        with socket.create_connection((HOST, PORT)) as conn:
+            conn.sendall(b"GET /select_folder HTTP/1.1\r\nHost: %s\r\n\r\n"
+                         % HOST_HEADER.encode())
+            window = self.wait_new_dialog()
+        deadline = time.time() + 30
+        while children(self.program.proc.pid) and time.time() < deadline:
+            if window in self.dialog_windows():
+                try:
+                    self.cancel_keys(window)
+                except subprocess.CalledProcessError:
+                    pass
+            time.sleep(0.5)
+        self.assertEqual(children(self.program.proc.pid), [])
+        self.assertEqual(self.program.get("/")[0], 200)
 
     def test_two_requests_open_two_dialogs_each_with_its_own_answer(self):
         first_folder, second_folder = self.folder("prima"), self.folder("seconda")
