@@ -3,7 +3,6 @@
 // standard output is the chosen folder.
 #include "shell/folder_dialog.h"
 
-#include <pthread.h>
 #include <signal.h>
 
 #include <iterator>

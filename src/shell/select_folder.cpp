@@ -5,7 +5,11 @@
 
 #include "shell/folder_dialog.h"
 
+namespace {
+
 const char FOLDER_DIALOG_TITLE[] = "Seleziona la cartella di salvataggio";
+
+}  // namespace
 
 void run_folder_dialog(std::string& chosen) {
   // An exception leaving a thread would end the whole process; a dialog

@@ -11,9 +11,6 @@
 #include "shell/reply.h"
 #include "shell/request.h"
 
-// The dialog's title.
-extern const char FOLDER_DIALOG_TITLE[];
-
 // The dialog thread's work: shows the dialog and sets `chosen` to the chosen
 // folder, leaving it "" on a cancel or any failure. Never throws.
 void run_folder_dialog(std::string& chosen);
