@@ -20,3 +20,6 @@ cmake --build "$sanitized" -j "$jobs"
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$sanitized" && ctest --output-on-failure -j "$jobs" -LE no-sanitizer)
+
+echo "== fuzz targets, fixed runs =="
+FUZZ_BUILD="$build-fuzz" "$here/fuzz/run.sh" check

@@ -8,7 +8,8 @@
 namespace {
 
 [[noreturn]] void refuse(const nlohmann::ordered_json& value) {
-  throw std::invalid_argument("Porta SMTP non valida: " + value.dump());
+  throw std::invalid_argument("Porta SMTP non valida: " +
+                              value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
