@@ -1,0 +1,119 @@
+#include "mail/mime_message.h"
+
+#include <regex>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+MailHeaders headers() {
+  return {"Oggetto", "Mittente <mittente@example.com>", "a@example.com", std::nullopt};
+}
+
+std::string head_of(const std::string& message) {
+  return message.substr(0, message.find("\r\n\r\n") + 2);
+}
+
+// The header names of the message's top, in order.
+std::vector<std::string> header_names(const std::string& message) {
+  std::vector<std::string> names;
+  const std::string head = head_of(message);
+  const std::regex name("^([A-Za-z-]+):", std::regex::multiline);
+  for (auto it = std::sregex_iterator(head.begin(), head.end(), name);
+       it != std::sregex_iterator(); ++it)
+    names.push_back((*it)[1]);
+  return names;
+}
+
+bool has_bare_line_end(const std::string& message) {
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    if (message[i] == '\n' && (i == 0 || message[i - 1] != '\r')) return true;
+    if (message[i] == '\r' && (i + 1 == message.size() || message[i + 1] != '\n')) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(MimeMessage, RefusesLineBreaksInEveryHeader) {
+  struct Case {
+    const char* header;
+    void (*spoil)(MailHeaders&, const std::string&);
+  };
+  const Case cases[] = {
+      {"Subject", [](MailHeaders& h, const std::string& v) { h.subject = v; }},
+      {"From", [](MailHeaders& h, const std::string& v) { h.from = v; }},
+      {"To", [](MailHeaders& h, const std::string& v) { h.to = v; }},
+      {"Cc", [](MailHeaders& h, const std::string& v) { h.cc = v; }},
+  };
+  for (const Case& c : cases) {
+    for (const char* value : {"x@example.com\r\nBcc: y@example.com", "a\nb", "a\rb"}) {
+      MailHeaders h = headers();
+      c.spoil(h, value);
+      const std::string expected =
+          std::string("Il valore dell'intestazione ") + c.header + " contiene un a capo.";
+      try {
+        compose_pdf_email(h, "testo", "%PDF", "a.pdf");
+        ADD_FAILURE() << c.header;
+      } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(e.what(), expected);
+      }
+      EXPECT_THROW(compose_text_email(h, "testo"), std::invalid_argument) << c.header;
+    }
+  }
+}
+
+TEST(MimeMessage, HeadersInOrderCcOnlyWhenGiven) {
+  MailHeaders h = headers();
+  std::vector<std::string> names = header_names(compose_text_email(h, "t").message);
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
+            (std::vector<std::string>{"Subject", "From", "To"}));
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Cc"), 0);
+
+  h.cc = "c@example.com";
+  names = header_names(compose_pdf_email(h, "t", "%PDF", "a.pdf").message);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+            (std::vector<std::string>{"Subject", "From", "To", "Cc"}));
+}
+
+TEST(MimeMessage, EnvelopeFromTheAddressLists) {
+  MailHeaders h = headers();
+  h.to = "Mario Rossi <mario@example.com>, anna@example.com, Gruppo: b@example.com, "
+         "c@example.com;";
+  h.cc = "\"Ufficio, copie\" <copia@example.com>";
+  const Email email = compose_pdf_email(h, "t", "%PDF", "a.pdf");
+  EXPECT_EQ(email.sender, "mittente@example.com");
+  EXPECT_EQ(email.recipients,
+            (std::vector<std::string>{"mario@example.com", "anna@example.com", "b@example.com",
+                                      "c@example.com", "copia@example.com"}));
+}
+
+TEST(MimeMessage, OnlyCrlfLineEnds) {
+  const std::string pdf = std::string("%PDF-1.7\n\r\n\r") + std::string(5000, '\n');
+  const Email email =
+      compose_pdf_email(headers(), "riga\nriga\r\n.\nfine\n", pdf, "contratto_protetto.pdf");
+  EXPECT_FALSE(has_bare_line_end(email.message));
+  EXPECT_FALSE(has_bare_line_end(compose_text_email(headers(), "a\nb\n").message));
+}
+
+TEST(MimeMessage, Utf8ForSubjectTextAndFileName) {
+  MailHeaders h = headers();
+  h.subject = "Perché è così";  // fits iso-8859-1, still goes out as UTF-8
+  const std::string message =
+      compose_pdf_email(h, "Città è", "%PDF", "fattura_è_protetto.pdf").message;
+  EXPECT_NE(head_of(message).find("=?UTF-8?"), std::string::npos) << head_of(message);
+  EXPECT_NE(message.find("charset=utf-8"), std::string::npos);
+  EXPECT_NE(message.find("filename*=UTF-8''fattura_%C3%A8_protetto.pdf"), std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("iso-8859-1"), std::string::npos);
+}
+
+TEST(MimeMessage, AttachmentIsBase64Pdf) {
+  const std::string message = compose_pdf_email(headers(), "t", "%PDF-1.7", "a.pdf").message;
+  EXPECT_NE(message.find("Content-Type: multipart/mixed"), std::string::npos);
+  EXPECT_NE(message.find("Content-Type: application/pdf"), std::string::npos);
+  EXPECT_NE(message.find("Content-Disposition: attachment"), std::string::npos);
+  EXPECT_NE(message.find("Content-Transfer-Encoding: base64"), std::string::npos);
+  EXPECT_NE(message.find("JVBERi0xLjc="), std::string::npos);  // "%PDF-1.7"
+}
