@@ -4,6 +4,7 @@ qpdf command (object streams, attachments, encryption)."""
 
 import os
 import subprocess
+import zlib
 
 QPDF = "qpdf"
 
@@ -20,10 +21,11 @@ def outline_titles(pages):
     return ["Capitolo %d" % n for n in range(1, min(pages, 3) + 1)]
 
 
-def write_pdf(path, pages=3, image_bytes=0):
+def write_pdf(path, pages=3, image_bytes=0, compressed_images=True):
     """Writes a PDF of `pages` pages, each showing "Pagina N"; the first pages
     carry outline entries, page 1 a text field "nome". With `image_bytes`, each
-    page also draws an uncompressed image of about that many random bytes."""
+    page also draws an image of about that many random bytes, stored already
+    compressed (as scans usually are) or raw."""
     objects = {}
     catalog, pages_id, outlines, font, info, field = 1, 2, 3, 4, 5, 6
     next_id = 7
@@ -36,10 +38,13 @@ def write_pdf(path, pages=3, image_bytes=0):
         resources = b"/Font << /F1 %d 0 R >>" % font
         if image_bytes:
             side = max(1, int((image_bytes / 3) ** 0.5))
-            objects[image_id] = _stream(
-                b"/Type /XObject /Subtype /Image /Width %d /Height %d "
-                b"/ColorSpace /DeviceRGB /BitsPerComponent 8" % (side, side),
-                os.urandom(side * side * 3))
+            pixels = os.urandom(side * side * 3)
+            image = (b"/Type /XObject /Subtype /Image /Width %d /Height %d "
+                     b"/ColorSpace /DeviceRGB /BitsPerComponent 8" % (side, side))
+            if compressed_images:
+                image += b" /Filter /FlateDecode"
+                pixels = zlib.compress(pixels, 1)
+            objects[image_id] = _stream(image, pixels)
             resources += b" /XObject << /Im1 %d 0 R >>" % image_id
             draw += b"q 400 0 0 400 100 200 cm /Im1 Do Q\n"
         objects[content_id] = _stream(b"", draw)
