@@ -51,16 +51,15 @@ function successNote(options) {
   return notes.join(" ");
 }
 
-// The three checks answer in plain Italian and stand alone; a failure carries
-// the text of whatever failed (often the PDF library's, in English), so it
-// gets a lead-in. The program saves before it mails, so after a failure with
-// both options on the file may already be in the folder; the reply cannot
-// say which step failed.
+// A reply's message is shown as the program sent it: a failure carries the
+// text of whatever failed, unchanged. The program saves before it mails, so
+// after a failure with both options on the file may already be in the
+// folder; the reply cannot say which step failed.
 function failureText(result, options) {
   if (result.httpStatus !== 500) {
     return result.message;
   }
-  const text = result.message ? `Operazione non riuscita: ${result.message}` : "Operazione non riuscita.";
+  const text = result.message || "Operazione non riuscita.";
   if (options.saveLocal && options.sendEmail) {
     return `${text} Se l'errore riguarda l'invio per e-mail, il file protetto è già stato salvato nella cartella di destinazione.`;
   }

@@ -25,13 +25,13 @@ describe("sending by e-mail", () => {
       await page.check("#send-email");
       await page.fill("#recipient", "cliente@esempio.it");
       const failure = page.waitForResponse((r) => r.url().endsWith("/encrypt"));
-      assert.match(await protect(page), /Operazione non riuscita/);
+      assert.match(await protect(page), /Operazione non riuscita/);  // the run's summary
       await screenshot(page, "10-mail-failed");
       const reply = await failure;
       assert.equal(reply.status(), 500);
       const { message } = await reply.json();
       const shown = (await entry(page, 0).locator(".file-result").textContent()).trim();
-      assert.ok(shown.startsWith(`Operazione non riuscita: ${message}`), shown);
+      assert.ok(shown.startsWith(message), shown);
       assert.match(shown, /già stato salvato nella cartella/);
       assert.ok(fs.existsSync(path.join(folder, "fattura_protetto.pdf")));
       assert.deepEqual(downloads, []);

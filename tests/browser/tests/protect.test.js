@@ -84,7 +84,7 @@ describe("protecting files", () => {
       assert.equal(await entry(page, 0).getAttribute("data-state"), "error");
       const message = (await entry(page, 0).locator(".file-result").textContent()).trim();
       assert.ok(reply.message.length > 0);
-      assert.equal(message, `Operazione non riuscita: ${reply.message}`);
+      assert.equal(message, reply.message);
       assert.equal(await entry(page, 1).getAttribute("data-state"), "done");
       assert.deepEqual(downloads, ["buono_protetto.pdf"]);
     });
