@@ -22,7 +22,8 @@ class FileSystem {
   // removed before the failure is thrown.
   virtual void create_file(const std::string& path, const std::string& bytes) = 0;
 
-  // Renames `from` to `to`, replacing a file `to` at once.
+  // Renames `from` to `to`, replacing a file `to` at once. A file `to` that
+  // may not be written is not replaced.
   virtual void replace_file(const std::string& from, const std::string& to) = 0;
 
   // Removes the file `path` if it is there. Never throws.

@@ -53,6 +53,9 @@ class PosixFileSystem : public FileSystem {
   }
 
   void replace_file(const std::string& from, const std::string& to) override {
+    // rename() needs only the folder's permission; a file the user made
+    // read-only must stay, as it would if it were opened for writing.
+    if (::access(to.c_str(), W_OK) != 0 && errno != ENOENT) fail(errno, to);
     if (::rename(from.c_str(), to.c_str()) != 0) fail(errno, to);
   }
 

@@ -145,6 +145,22 @@ TEST_F(LocalFileSystem, ADirectoryOfThatNameCannotBeReplaced) {
   EXPECT_EQ(entries(), std::vector<std::string>{"cartella"});
 }
 
+TEST_F(LocalFileSystem, AReadOnlyFileIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  FileSystem& fs = local_file_system();
+  const std::string target = join_path(folder_, "a_protetto.pdf");
+  std::ofstream(target) << "da tenere";
+  ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+  try {
+    save_file(fs, folder_, target, "x");
+    FAIL() << "replaced a read-only file";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Permission denied: " + target);
+  }
+  EXPECT_EQ(read(target), "da tenere");
+  EXPECT_EQ(entries(), std::vector<std::string>{"a_protetto.pdf"});
+}
+
 TEST_F(LocalFileSystem, IsDirectory) {
   FileSystem& fs = local_file_system();
   std::ofstream(folder_ + "/file.txt") << "x";
