@@ -14,18 +14,23 @@
 #include <Poco/PipeStream.h>
 #include <Poco/Process.h>
 
+#include "shell/child_processes.h"
+
 namespace {
 
 // A launched child that is killed and reaped if the caller leaves before it
 // has ended on its own, so no dialog outlives its request.
 class Child {
  public:
-  explicit Child(Poco::ProcessHandle handle) : handle_(std::move(handle)) {}
+  explicit Child(Poco::ProcessHandle handle) : handle_(std::move(handle)) {
+    register_child(handle_.id());  // ended with the program, should it end first
+  }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
   ~Child() {
     if (reaped_) return;
+    unregister_child(handle_.id());
     try {
       Poco::Process::kill(handle_);
       handle_.wait();
@@ -37,6 +42,7 @@ class Child {
   // The exit status; a child ended by a signal gives a non-zero value.
   int wait() {
     const int status = handle_.wait();
+    unregister_child(handle_.id());
     reaped_ = true;
     return status;
   }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "shell/child_processes.h"
+
 namespace {
 std::shared_mutex g_shutdown_lock;
 }
@@ -14,5 +16,6 @@ std::shared_lock<std::shared_mutex> hold_off_shutdown() {
 void end_process(int status) {
   // Never released: once held, no new write can start before the exit.
   g_shutdown_lock.lock();
+  end_children();  // a dialog left open must not outlive the program
   std::_Exit(status);
 }

@@ -235,5 +235,40 @@ class SelectFolderTest(unittest.TestCase):
         self.assertFolderReply(reply, first_folder)
 
 
+def process_gone(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return True
+
+
+@unittest.skipIf(MISSING, "needs %s (make test installs them)" % ", ".join(MISSING))
+class ShutdownWithOpenDialogTest(unittest.TestCase):
+    def test_the_dialog_ends_with_the_program(self):
+        xvfb, display = start_xvfb()
+        home = tempfile.mkdtemp(prefix="select-folder-home-")
+        try:
+            with Program(env={"DISPLAY": display, "HOME": home, "NO_AT_BRIDGE": "1",
+                              "GSETTINGS_BACKEND": "memory"}) as program:
+                PendingRequest(program)
+                deadline = time.time() + 30
+                while not children(program.proc.pid) and time.time() < deadline:
+                    time.sleep(0.1)
+                (dialog,) = children(program.proc.pid)
+                self.assertEqual(program.request("POST", "/shutdown", b"")[0], 200)
+                self.assertEqual(program.proc.wait(timeout=10), 0)
+                deadline = time.time() + 10
+                while not process_gone(dialog) and time.time() < deadline:
+                    time.sleep(0.1)
+                if not process_gone(dialog):
+                    os.kill(dialog, signal.SIGKILL)
+                    self.fail("the dialog outlived the program")
+        finally:
+            xvfb.kill()
+            xvfb.wait()
+            shutil.rmtree(home, ignore_errors=True)
+
+
 if __name__ == "__main__":
     unittest.main()

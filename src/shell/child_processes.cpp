@@ -1,0 +1,24 @@
+#include "shell/child_processes.h"
+
+#include <mutex>
+#include <set>
+
+namespace {
+std::mutex g_mutex;
+std::set<long> g_children;
+}  // namespace
+
+void register_child(long pid) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_children.insert(pid);
+}
+
+void unregister_child(long pid) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_children.erase(pid);
+}
+
+void end_children() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (long pid : g_children) kill_child(pid);
+}
