@@ -9,7 +9,8 @@ makes it misbehave the way one row of the failure table needs.
 Modes: "normal", "no_starttls", "refuse_starttls", "no_auth",
 "refuse_recipients" (every RCPT refused), "refuse_some" (addresses that
 begin with "refuse" are refused), "small" (a data size limit of 2000 bytes),
-"drop_after_first" (the connection is dropped after the first message).
+"drop_after_first" (the connection is reset right after the first message
+is accepted, so that curl would try a second connection).
 SilentServer accepts connections and never says a word.
 """
 
@@ -59,8 +60,8 @@ class _Handler:
                                   "rcpt_tos": list(envelope.rcpt_tos),
                                   "data": bytes(envelope.original_content)})
         if self.server.mode == "drop_after_first":
-            # Closed as soon as the reply has gone out.
-            smtp.loop.call_soon(smtp.transport.close)
+            # Reset as soon as the reply has gone out.
+            smtp.loop.call_soon(smtp._original_transport.abort)
         return "250 2.0.0 Accepted"
 
 
