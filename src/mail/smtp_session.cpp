@@ -128,15 +128,14 @@ void configure(Connection& c, const std::string& user, const std::string& passwo
 }
 
 // curl logs in only when the server lists AUTH, and otherwise goes on
-// without; the trace tells whether a login took place.
+// without (a refused login is an error of its own); the trace tells whether
+// a login took place.
 void check_login(const Connection& c) {
   const std::string greeting = c.trace.greeting();
   if (greeting.compare(0, 3, "220") != 0)
     throw std::runtime_error("Saluto del server SMTP inatteso: " + greeting);
-  if (c.trace.authenticated()) return;
-  if (!c.trace.offers_auth_over_tls())
+  if (!c.trace.authenticated())
     throw std::runtime_error("Il server SMTP non offre l'autenticazione (AUTH).");
-  throw std::runtime_error("Accesso SMTP non eseguito: manca il nome utente.");
 }
 
 }  // namespace

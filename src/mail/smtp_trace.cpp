@@ -1,19 +1,9 @@
 #include "mail/smtp_trace.h"
 
-#include <cctype>
-
 namespace {
 
 bool starts_with(const std::string& line, std::string_view prefix) {
   return line.compare(0, prefix.size(), prefix) == 0;
-}
-
-// An EHLO line such as "250-AUTH PLAIN LOGIN" or "250 AUTH=LOGIN".
-bool is_auth_capability(const std::string& line) {
-  if (line.size() < 8 || !starts_with(line, "250")) return false;
-  std::string keyword = line.substr(4, 4);
-  for (char& c : keyword) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return keyword == "AUTH" && (line.size() == 8 || line[8] == ' ' || line[8] == '=');
 }
 
 }  // namespace
@@ -34,16 +24,6 @@ std::string SmtpTrace::greeting() const { return lines_.empty() ? "" : lines_.fr
 bool SmtpTrace::authenticated() const {
   for (const std::string& line : lines_)
     if (starts_with(line, "235")) return true;
-  return false;
-}
-
-bool SmtpTrace::offers_auth_over_tls() const {
-  // The second 220 is the server's go-ahead for STARTTLS; the first is the
-  // greeting. What was announced before TLS does not count.
-  std::size_t i = 1;
-  while (i < lines_.size() && !starts_with(lines_[i], "220")) ++i;
-  for (++i; i < lines_.size(); ++i)
-    if (is_auth_capability(lines_[i])) return true;
   return false;
 }
 

@@ -22,8 +22,6 @@ class SmtpTrace {
   std::string greeting() const;
   // Whether the server accepted a login (a 235 reply).
   bool authenticated() const;
-  // Whether the server listed AUTH after STARTTLS (the EHLO sent over TLS).
-  bool offers_auth_over_tls() const;
   // The transfer's last refusal (a 4xx or 5xx line), else "". Replies after
   // it (such as curl's QUIT on the way out) do not hide it.
   std::string last_refusal() const;

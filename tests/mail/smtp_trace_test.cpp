@@ -2,19 +2,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-SmtpTrace session_until_auth(const char* after_tls_ehlo) {
-  SmtpTrace trace;
-  trace.add_replies("220 mail.test ESMTP\r\n");
-  trace.add_replies("250-mail.test\r\n250-AUTH PLAIN\r\n250-STARTTLS\r\n250 HELP\r\n");
-  trace.add_replies("220 Ready to start TLS\r\n");
-  trace.add_replies(after_tls_ehlo);
-  return trace;
-}
-
-}  // namespace
-
 TEST(SmtpTrace, GreetingIsTheFirstLine) {
   SmtpTrace trace;
   EXPECT_EQ(trace.greeting(), "");
@@ -22,20 +9,9 @@ TEST(SmtpTrace, GreetingIsTheFirstLine) {
   EXPECT_EQ(trace.greeting(), "554 vattene");
 }
 
-TEST(SmtpTrace, OnlyAuthListedOverTlsCounts) {
-  const std::pair<const char*, bool> cases[] = {
-      {"250-mail.test\r\n250-AUTH LOGIN PLAIN\r\n250 HELP\r\n", true},
-      {"250-mail.test\r\n250 auth=LOGIN\r\n", true},
-      {"250-mail.test\r\n250 AUTH\r\n", true},
-      {"250-mail.test\r\n250-AUTHORITY yes\r\n250 HELP\r\n", false},
-      {"250-mail.test\r\n250 HELP\r\n", false},  // AUTH only before TLS
-  };
-  for (const auto& [ehlo, offered] : cases)
-    EXPECT_EQ(session_until_auth(ehlo).offers_auth_over_tls(), offered) << ehlo;
-}
-
 TEST(SmtpTrace, LoginIsA235) {
-  SmtpTrace trace = session_until_auth("250 AUTH PLAIN\r\n");
+  SmtpTrace trace;
+  trace.add_replies("220 mail.test ESMTP\r\n250-mail.test\r\n250 AUTH PLAIN\r\n");
   EXPECT_FALSE(trace.authenticated());
   trace.add_replies("535 5.7.8 Authentication credentials invalid\r\n");
   EXPECT_FALSE(trace.authenticated());

@@ -87,6 +87,17 @@ class TestSmtp(ProgramCase):
                     self.assertEqual(session.mails, [])
                 self.assertEqual(list(self.stored_settings()), KEYS)  # stored all the same
 
+    def test_server_text_names_a_host_and_nothing_else(self):
+        with MailServer(self.certs.localhost) as server:
+            for text in ("localhost:%d" % server.port, "%s:%s@localhost" % (USER, PASSWORD),
+                         "localhost/percorso", "localhost %d" % server.port):
+                with self.subTest(smtp_server=text):
+                    status, message = self.outcome({"smtp_server": text, "smtp_port": server.port,
+                                                    "smtp_user": USER, "smtp_pass": PASSWORD})
+                    self.assertEqual(status, "error")
+                    self.assertNotIn(PASSWORD, message)
+        self.assertEqual(server.sessions, [])
+
     def test_wrong_password_is_stored_sealed(self):
         with MailServer(self.certs.localhost) as server:
             self.outcome({"smtp_server": "localhost", "smtp_port": server.port,
