@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include <Poco/Exception.h>
 #include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/HTTPServerRequestImpl.h>
 #include <Poco/Net/HTTPServerResponseImpl.h>
@@ -22,7 +23,13 @@ using Poco::Net::HTTPServerParams;
 using Poco::Net::HTTPServerRequest;
 using Poco::Net::HTTPServerResponse;
 
-constexpr int kThreads = 64;
+// Idle and slow connections each hold a thread until a time-out ends them,
+// so there are threads to spare for the page beside many such clients.
+constexpr int kThreads = 256;
+// A client gets this long for each read of its request line and headers,
+// and the longer body time-out of server_params() for each read of a body
+// (a large upload on a slow disk or a busy machine).
+const Poco::Timespan kHeaderTimeout(10, 0);
 
 // Without a length or chunks, POCO would read a body until the client
 // closes the connection; such a request carries no body here.
@@ -74,6 +81,8 @@ class Connection : public Poco::Net::TCPServerConnection {
         serve_one(session);
       } catch (const Poco::Net::NoMessageException&) {
         break;  // the client closed the connection or let it idle
+      } catch (const Poco::TimeoutException&) {
+        break;  // the client sent too slowly; nothing can be answered
       } catch (const Poco::Net::MessageException&) {
         send_bad_request(session);
         break;
@@ -84,7 +93,9 @@ class Connection : public Poco::Net::TCPServerConnection {
  private:
   void serve_one(Poco::Net::HTTPServerSession& session) {
     Poco::Net::HTTPServerResponseImpl response(session);
+    session.socket().setReceiveTimeout(kHeaderTimeout);
     Poco::Net::HTTPServerRequestImpl request(response, session, params_);
+    session.socket().setReceiveTimeout(params_->getTimeout());
     response.setVersion(request.getVersion());
     response.setKeepAlive(params_->getKeepAlive() && request.getKeepAlive() &&
                           session.canKeepAlive());
@@ -127,7 +138,7 @@ HTTPServerParams::Ptr server_params() {
   HTTPServerParams::Ptr params = new HTTPServerParams;
   params->setMaxThreads(kThreads);
   params->setMaxQueued(256);
-  params->setTimeout(Poco::Timespan(30, 0));  // each read of headers or body
+  params->setTimeout(Poco::Timespan(30, 0));  // each read of a body
   params->setKeepAlive(true);
   params->setKeepAliveTimeout(Poco::Timespan(5, 0));
   return params;
