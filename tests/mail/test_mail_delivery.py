@@ -38,7 +38,9 @@ def header_names(message):
 class MailCase(ProgramCase):
     def encrypt(self, recipient=RECIPIENT, send_email="true", password=PDF_PASSWORD,
                 filename="contratto.pdf", extra=()):
-        fields = [("password", password), ("send_email", send_email)]
+        fields = [("password", password)]
+        if send_email is not None:
+            fields.append(("send_email", send_email))
         if recipient is not None:
             fields.append(("recipient", recipient))
         fields.extend(extra)
@@ -156,9 +158,7 @@ class Delivery(MailCase):
             self.write_settings(account(server.port, server=""))
             for send_email, recipient in cases:
                 with self.subTest(send_email=send_email, recipient=recipient):
-                    extra_send = send_email if send_email is not None else "false"
-                    reply = self.encrypt(recipient=recipient, send_email=extra_send)
-                    self.assertDownload(reply)
+                    self.assertDownload(self.encrypt(recipient=recipient, send_email=send_email))
         self.assertEqual(server.sessions, [])
 
     def test_port_as_text(self):
@@ -299,6 +299,13 @@ class Failures(MailCase):
         self.assertIn("535", self.assertFailure(reply))
         self.assertTrue(os.path.isfile(os.path.join(folder, "contratto_protetto.pdf")))
         self.assertEqual(server.mails(), [])
+
+    def test_settings_never_saved(self):
+        folder = tempfile.mkdtemp(prefix="mail-dest-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        reply = self.encrypt(extra=[("save_local", "true"), ("dest_folder", folder)])
+        self.assertEqual(self.assertFailure(reply), "Server SMTP non impostato.")
+        self.assertTrue(os.path.isfile(os.path.join(folder, "contratto_protetto.pdf")))
 
     def test_silent_server_fails_after_the_time_out(self):
         with SilentServer() as server:
