@@ -1,0 +1,58 @@
+"""Peak memory of the program for one 100 MB upload, against 3 x its size.
+
+Starts a fresh program, protects a PDF of about 100 MB (images stored raw,
+so the protected copy is as large as the upload), and reports the rise of
+the server's peak resident memory (VmHWM) over its idle peak, as a multiple
+of the upload's size. Exits 1 when the multiple exceeds the target.
+
+Run it inside its own network namespace (it starts the program on port 5001):
+    scripts/isolated /usr/bin/python3 bench/memory_upload.py build/proteggipdf [MB]
+"""
+
+import os
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "protect"))
+
+import pdf_fixtures  # noqa: E402
+from program import Program  # noqa: E402
+
+TARGET = 3.0
+
+
+def peak_rss(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise RuntimeError("no VmHWM for %d" % pid)
+
+
+def main(program_path, megabytes):
+    os.environ["PROGRAM"] = os.path.abspath(program_path)
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "grande.pdf")
+        pdf_fixtures.write_pdf(path, pages=10, image_bytes=megabytes * 100_000,
+                               compressed_images=False)
+        with open(path, "rb") as f:
+            upload = f.read()
+        with Program() as program:
+            program.get("/")
+            idle = peak_rss(program.proc.pid)
+            status, _, body = program.post_form("/encrypt", [("password", "p")],
+                                                [("pdf_file", "grande.pdf", upload)])
+            peak = peak_rss(program.proc.pid)
+    if status != 200:
+        raise SystemExit("protect failed: %d %r" % (status, body[:200]))
+    ratio = (peak - idle) / len(upload)
+    print("upload %.1f MB, download %.1f MB, idle peak %.1f MB, peak %.1f MB, "
+          "rise %.2f x upload (target %.1f x)"
+          % (len(upload) / 1e6, len(body) / 1e6, idle / 1e6, peak / 1e6, ratio, TARGET))
+    return 0 if ratio <= TARGET else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 100))
