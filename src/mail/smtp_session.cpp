@@ -1,7 +1,9 @@
 #include "mail/smtp_session.h"
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
