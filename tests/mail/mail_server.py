@@ -10,7 +10,8 @@ Modes: "normal", "no_starttls", "refuse_starttls", "no_auth",
 "refuse_recipients" (every RCPT refused), "refuse_some" (addresses that
 begin with "refuse" are refused), "small" (a data size limit of 2000 bytes),
 "drop_after_first" (the connection is reset right after the first message
-is accepted, so that curl would try a second connection).
+is accepted, so that curl would try a second connection), "greeting_250"
+(the greeting says 250 instead of 220).
 SilentServer accepts connections and never says a word.
 """
 
@@ -34,6 +35,7 @@ class Session:
         self.mails = []      # dicts: mail_from, rcpt_tos, refused, data (bytes)
         self.refused = []    # recipients refused in this session
         self.quit = False
+        self.greeted = False
 
 
 class _Handler:
@@ -70,6 +72,12 @@ class _RecordingSMTP(SMTP):
         self.server = server
         self.record = None
         super().__init__(_Handler(server), **kwargs)
+
+    async def push(self, status):
+        if self.server.mode == "greeting_250" and not self.record.greeted:
+            status = "250" + status[3:]
+        self.record.greeted = True
+        await super().push(status)
 
     def connection_made(self, transport):
         if self.record is None:  # not the second call, after STARTTLS

@@ -68,6 +68,8 @@ class TestSmtp(ProgramCase):
             ("no AUTH", "no_auth", None, {}, "AUTH", True, False),
             ("wrong password", "normal", None, {"smtp_pass": "sbagliata"}, "535 5.7.8", True,
              True),
+            ("greeting not 220", "greeting_250", None, {}, "Saluto del server SMTP inatteso: 250",
+             True, True),
         ]
         for name, mode, certificate, changes, expected, connects, logs_in in cases:
             with self.subTest(name):
