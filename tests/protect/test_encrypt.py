@@ -7,6 +7,7 @@ import os
 import re
 import shutil
 import tempfile
+import threading
 import unittest
 import urllib.parse
 
@@ -217,6 +218,24 @@ class EncryptTest(unittest.TestCase):
             "contratto_protetto.pdf")
         self.assertEqual(self.read(target), data)
         self.assertEqual(self.dest_files(), ["contratto_protetto.pdf"])
+
+    def test_concurrent_saves_of_one_name_leave_one_whole_file(self):
+        fields = [("password", PASSWORD), ("save_local", "true"), ("dest_folder", self.dest)]
+        contents = [pdf_fixtures.write_pdf(self.fix("concorrente%d.pdf" % n), pages=n + 1)
+                    for n in range(4)]
+        downloads = [None] * len(contents)
+
+        def run(n):
+            downloads[n] = self.encrypt(fields, content=self.read(contents[n]))
+
+        threads = [threading.Thread(target=run, args=(n,)) for n in range(len(contents))]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        bodies = [self.assertDownload(d, "contratto_protetto.pdf") for d in downloads]
+        self.assertEqual(self.dest_files(), ["contratto_protetto.pdf"])
+        self.assertIn(self.read(os.path.join(self.dest, "contratto_protetto.pdf")), bodies)
 
     def test_names_sent_with_a_path_land_directly_in_the_folder(self):
         cases = [
