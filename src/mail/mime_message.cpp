@@ -60,8 +60,11 @@ Email envelope(const MailHeaders& headers) {
   if (!senders.empty()) email.sender = senders.front();
   email.recipients = mailboxes(headers.to);
   if (headers.cc) {
-    for (std::string& address : mailboxes(*headers.cc)) email.recipients.push_back(std::move(address));
+    for (std::string& address : mailboxes(*headers.cc))
+      email.recipients.push_back(std::move(address));
   }
+  if (email.recipients.empty())
+    throw std::invalid_argument("Nessun indirizzo di destinatario nell'e-mail.");
   return email;
 }
 

@@ -3,7 +3,8 @@
 // Each call builds its own message and shares nothing, so calls from several
 // request threads run at once (the library is initialised once, thread-safely).
 // Every failure throws std::invalid_argument or std::runtime_error with the
-// composer's text; nothing is half-composed.
+// composer's text (a header value with a line break, address lists that name
+// no recipient); nothing is half-composed.
 #pragma once
 
 #include <optional>

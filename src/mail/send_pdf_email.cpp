@@ -15,10 +15,11 @@ using Json = nlohmann::ordered_json;
 
 Email pdf_email(const Json& settings, const std::string& pdf, const std::string& filename,
                 const std::string& recipient) {
-  MailHeaders headers{setting_text(settings.at("email_subject")), setting_text(settings.at("smtp_user")),
-                      recipient, std::nullopt};
+  MailHeaders headers{setting_text(settings.at("email_subject")),
+                      setting_text(settings.at("smtp_user")), recipient, std::nullopt};
   if (is_set(settings.at("cc_email"))) headers.cc = setting_text(settings.at("cc_email"));
-  return compose_pdf_email(headers, body_text(settings.at("email_body"), "email_body"), pdf, filename);
+  const std::string& body = body_text(settings.at("email_body"), "email_body");
+  return compose_pdf_email(headers, body, pdf, filename);
 }
 
 Email password_email(const Json& settings, const std::string& recipient,
@@ -38,9 +39,9 @@ void send_pdf_email(const std::string& pdf, const std::string& encrypted_filenam
   const std::int64_t port = convert_port(settings.at("smtp_port"));
   // Whole before connecting: a message that cannot be composed costs no login.
   const Email first = pdf_email(settings, pdf, encrypted_filename, recipient);
-  std::unique_ptr<SmtpSession> session =
-      open_smtp_session(setting_text(settings.at("smtp_server")), port,
-                        setting_text(settings.at("smtp_user")), setting_text(settings.at("smtp_pass")));
+  std::unique_ptr<SmtpSession> session = open_smtp_session(
+      setting_text(settings.at("smtp_server")), port, setting_text(settings.at("smtp_user")),
+      setting_text(settings.at("smtp_pass")));
   Poco::Logger& log = mail_log();
   session->send(first);
   log.information("Email con PDF protetto inviata a " + recipient);

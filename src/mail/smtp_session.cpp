@@ -150,8 +150,6 @@ SmtpSession::~SmtpSession() = default;
 void SmtpSession::close() { connection_.reset(); }
 
 void SmtpSession::send(const Email& email) {
-  if (email.recipients.empty())
-    throw std::runtime_error("Nessun indirizzo di destinatario nell'e-mail.");
   Connection& c = *connection_;
   curl_slist* list = nullptr;
   for (const std::string& address : email.recipients) {

@@ -23,8 +23,8 @@ class SmtpSession {
   SmtpSession(const SmtpSession&) = delete;
   SmtpSession& operator=(const SmtpSession&) = delete;
 
-  // MAIL FROM the sender, RCPT TO each recipient, DATA the message. Counts
-  // as sent when the server accepted at least one recipient.
+  // MAIL FROM the sender, RCPT TO each recipient (at least one), DATA the
+  // message. Counts as sent when the server accepted at least one recipient.
   void send(const Email& email);
 
   // QUIT, then the connection is closed. A failure here is not reported:

@@ -117,3 +117,14 @@ TEST(MimeMessage, AttachmentIsBase64Pdf) {
   EXPECT_NE(message.find("Content-Transfer-Encoding: base64"), std::string::npos);
   EXPECT_NE(message.find("JVBERi0xLjc="), std::string::npos);  // "%PDF-1.7"
 }
+
+TEST(MimeMessage, RefusesListsWithoutRecipients) {
+  for (const char* to : {"", "Nessuno:;", "   "}) {
+    MailHeaders h = headers();
+    h.to = to;
+    EXPECT_THROW(compose_text_email(h, "t"), std::invalid_argument) << to;
+    h.cc = "c@example.com";
+    EXPECT_EQ(compose_pdf_email(h, "t", "%PDF", "a.pdf").recipients,
+              std::vector<std::string>{"c@example.com"});
+  }
+}

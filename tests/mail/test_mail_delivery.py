@@ -250,6 +250,8 @@ class Failures(MailCase):
             ("all recipients refused", "refuse_recipients", None, {}, "550 5.1.1", True),
             ("message too big", "small", None, {}, "552", True),
             ("line break in recipient", "normal", None, line_break, "To", False),
+            ("recipient names no address", "normal", None, {"recipient": "Nessuno:;"},
+             "Nessun indirizzo", False),
             ("line break in subject", "normal", None, {"email_subject": "a\r\nBcc: x@example.com"},
              "Subject", False),
             ("line break in user", "normal", None, {"smtp_user": USER + "\n"}, "From", False),
