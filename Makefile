@@ -2,12 +2,12 @@
 BUILD := build
 JOBS := $(shell nproc)
 
-.PHONY: run test build deps-build deps-test
+.PHONY: run test build deps-build deps-test node-deps
 
 run: deps-build build
 	./$(BUILD)/proteggipdf
 
-test: deps-test build
+test: deps-test node-deps build
 	scripts/run-tests.sh $(BUILD)
 
 build:
@@ -19,3 +19,7 @@ deps-build:
 
 deps-test:
 	scripts/install-deps.sh test
+
+# The browser tests' node packages, from the lockfile.
+node-deps:
+	[ -d tests/browser/node_modules ] || (cd tests/browser && npm ci --no-audit --no-fund)
