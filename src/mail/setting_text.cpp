@@ -7,7 +7,7 @@
 std::string setting_text(const nlohmann::ordered_json& value) {
   if (value.is_string()) return value.get<std::string>();
   if (!is_set(value)) return "";
-  return value.dump();
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 const std::string& body_text(const nlohmann::ordered_json& body, const std::string& key) {
