@@ -68,9 +68,14 @@ class MailCase(ProgramCase):
 
 class Delivery(MailCase):
     def test_both_emails_go_out_in_one_authenticated_session(self):
+        folder = tempfile.mkdtemp(prefix="mail-dest-")
+        self.addCleanup(shutil.rmtree, folder, True)
         with MailServer(self.certs.localhost) as server:
             self.write_settings(account(server.port, cc_email="Ufficio <copia@example.com>"))
-            download = self.assertDownload(self.encrypt())
+            download = self.assertDownload(
+                self.encrypt(extra=[("save_local", "true"), ("dest_folder", folder)]))
+        with open(os.path.join(folder, "contratto_protetto.pdf"), "rb") as f:
+            self.assertEqual(f.read(), download)
 
         self.assertEqual(len(server.sessions), 1)
         session = server.sessions[0]
