@@ -8,6 +8,7 @@ import os
 import re
 import shutil
 import tempfile
+import threading
 import unittest
 
 from mail_fixture import ProgramCase, account
@@ -123,6 +124,22 @@ class Delivery(MailCase):
         self.assertIn(PASSWORD_LOG + RECIPIENT, log)
         self.assertLess(log.index(PDF_LOG), log.index(PASSWORD_LOG))
         self.assertNoSecretsLogged()
+
+    def test_two_requests_send_at_once_each_in_its_own_session(self):
+        replies = {}
+        with MailServer(self.certs.localhost) as server:
+            self.write_settings(account(server.port))
+            threads = [threading.Thread(target=lambda r=r: replies.update({r: self.encrypt(r)}))
+                       for r in ("uno@example.com", "due@example.com")]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+        for reply in replies.values():
+            self.assertDownload(reply)
+        self.assertEqual(len(server.sessions), 2)
+        self.assertEqual(sorted([m["rcpt_tos"] for m in s.mails] for s in server.sessions),
+                         [[["due@example.com"]] * 2, [["uno@example.com"]] * 2])
 
     def test_password_email_only_when_set(self):
         for value in (False, None, 0, "", [], {}):
