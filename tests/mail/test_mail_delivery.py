@@ -4,6 +4,7 @@ failure table."""
 
 import email
 import email.policy
+import json
 import os
 import re
 import shutil
@@ -57,7 +58,7 @@ class MailCase(ProgramCase):
         status, headers, body = reply
         self.assertEqual(status, 500, body[:300])
         self.assertEqual(header(headers, "Content-Type"), ["application/json"])
-        reply = __import__("json").loads(body)
+        reply = json.loads(body)
         self.assertEqual(reply["status"], "error")
         return reply["message"]
 
