@@ -1,5 +1,6 @@
 #include "shell/http_service.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include <Poco/Exception.h>
@@ -37,23 +38,49 @@ bool has_body(const HTTPServerRequest& request) {
   return request.hasContentLength() || request.getChunkedTransferEncoding();
 }
 
-void send(const Reply& reply, HTTPServerResponse& response) {
+void set_head(const Reply& reply, HTTPServerResponse& response) {
   response.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(reply.status));
   if (!reply.content_type.empty()) response.setContentType(reply.content_type);
   for (const auto& [name, value] : reply.headers) response.set(name, value);
   response.setDate(Poco::Timestamp());
   response.setContentLength64(static_cast<Poco::Int64>(reply.body.size()));
+}
+
+void send(const Reply& reply, HTTPServerResponse& response) {
+  set_head(reply, response);
   response.sendBuffer(reply.body.data(), reply.body.size());
 }
 
-void serve(const std::vector<Route>& table, HTTPServerRequest& http, HTTPServerResponse& response) {
+// POCO's response stream hands a body to the socket 4 KB at a time; a large
+// one (the protected PDF) goes to the socket directly, in large pieces.
+constexpr size_t kDirectBody = 64 * 1024;
+constexpr size_t kPiece = 16 * 1024 * 1024;
+
+void send_large(const Reply& reply, const HTTPServerRequest& request,
+                HTTPServerResponse& response, Poco::Net::StreamSocket& socket) {
+  set_head(reply, response);
+  response.send().flush();  // the status line and headers only
+  if (request.getMethod() == Poco::Net::HTTPRequest::HTTP_HEAD) return;
+  for (size_t sent = 0; sent < reply.body.size();) {
+    const size_t piece = std::min(kPiece, reply.body.size() - sent);
+    const int n = socket.sendBytes(reply.body.data() + sent, static_cast<int>(piece));
+    if (n <= 0) throw Poco::Net::ConnectionResetException();
+    sent += static_cast<size_t>(n);
+  }
+}
+
+void serve(const std::vector<Route>& table, HTTPServerRequest& http, HTTPServerResponse& response,
+           Poco::Net::StreamSocket& socket) {
   std::istringstream no_body;
   Request request{http, has_body(http) ? http.stream() : no_body, {}};
   const Reply reply = handle_request(table, request);
   // A body the handler left unread would be taken for the next request.
   if (has_body(http) && http.stream().peek() != std::char_traits<char>::eof())
     response.setKeepAlive(false);
-  send(reply, response);
+  if (reply.body.size() > kDirectBody)
+    send_large(reply, http, response, socket);
+  else
+    send(reply, response);
 }
 
 // A request that cannot be read (request line or headers malformed or too
@@ -100,7 +127,7 @@ class Connection : public Poco::Net::TCPServerConnection {
     response.setKeepAlive(params_->getKeepAlive() && request.getKeepAlive() &&
                           session.canKeepAlive());
     if (request.getExpectContinue()) response.sendContinue();
-    serve(table_, request, response);
+    serve(table_, request, response, socket());
     session.setKeepAlive(params_->getKeepAlive() && response.getKeepAlive() &&
                          session.canKeepAlive());
   }
