@@ -9,27 +9,11 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <system_error>
+
+#include "shell/utf16_windows.h"
 
 namespace {
-
-std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], n);
-  return out;
-}
-
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n,
-                      nullptr, nullptr);
-  return out;
-}
 
 // The system's message for `error`, without its trailing line break.
 std::string system_message(DWORD error) {
@@ -40,7 +24,7 @@ std::string system_message(DWORD error) {
   std::wstring text(buffer ? buffer : L"", n);
   LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
-  return utf8(text);
+  return to_utf8(text);
 }
 
 [[noreturn]] void fail(DWORD error, const std::string& path) {
@@ -60,12 +44,16 @@ void write_all(HANDLE file, const std::string& bytes, const std::string& path) {
 class WindowsFileSystem : public FileSystem {
  public:
   bool is_directory(const std::string& path) override {
-    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    try {
+      const DWORD attributes = GetFileAttributesW(to_utf16(path).c_str());
+      return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    } catch (const std::system_error&) {
+      return false;  // a path that is no UTF-8 names no directory
+    }
   }
 
   void create_file(const std::string& path, const std::string& bytes) override {
-    const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const HANDLE file = CreateFileW(to_utf16(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) fail(GetLastError(), path);
     try {
@@ -75,23 +63,23 @@ class WindowsFileSystem : public FileSystem {
       if (!FlushFileBuffers(file)) fail(GetLastError(), path);
     } catch (...) {
       CloseHandle(file);
-      DeleteFileW(wide(path).c_str());
+      DeleteFileW(to_utf16(path).c_str());
       throw;
     }
     if (!CloseHandle(file)) {
       const DWORD error = GetLastError();
-      DeleteFileW(wide(path).c_str());
+      DeleteFileW(to_utf16(path).c_str());
       fail(error, path);
     }
   }
 
   void replace_file(const std::string& from, const std::string& to) override {
-    if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+    if (!MoveFileExW(to_utf16(from).c_str(), to_utf16(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       fail(GetLastError(), to);
   }
 
-  void remove_file(const std::string& path) override { DeleteFileW(wide(path).c_str()); }
+  void remove_file(const std::string& path) override { DeleteFileW(to_utf16(path).c_str()); }
 };
 
 }  // namespace

@@ -6,20 +6,12 @@
 #include <string>
 #include <system_error>
 
+#include "shell/utf16_windows.h"
+
 namespace {
 
 [[noreturn]] void throw_last_error() {
   throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
-}
-
-std::wstring widen(const std::string& utf8) {
-  const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                       static_cast<int>(utf8.size()), nullptr, 0);
-  if (size == 0 && !utf8.empty()) throw_last_error();
-  std::wstring wide(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                      wide.data(), size);
-  return wide;
 }
 
 // Closes the handle when it goes out of scope.
@@ -79,7 +71,7 @@ class TempFile {
 
 std::optional<std::string> read_file(const std::string& path) {
   // FILE_SHARE_DELETE lets a concurrent replace_file move its file over this one.
-  Handle file{CreateFileW(widen(path).c_str(), GENERIC_READ,
+  Handle file{CreateFileW(to_utf16(path).c_str(), GENERIC_READ,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (file.h == INVALID_HANDLE_VALUE) {
@@ -98,7 +90,7 @@ std::optional<std::string> read_file(const std::string& path) {
 }
 
 void replace_file(const std::string& path, const std::string& content) {
-  const std::wstring target = widen(path);
+  const std::wstring target = to_utf16(path);
   TempFile temp(target, content);
   if (!MoveFileExW(temp.name(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     throw_last_error();
@@ -106,7 +98,7 @@ void replace_file(const std::string& path, const std::string& content) {
 }
 
 bool create_file_once(const std::string& path, const std::string& content) {
-  const std::wstring target = widen(path);
+  const std::wstring target = to_utf16(path);
   TempFile temp(target, content);
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.
   if (MoveFileExW(temp.name(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return true;

@@ -5,18 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace {
-
-std::string to_utf8(const std::wstring& wide) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
-
-}  // namespace
+#include "shell/utf16_windows.h"
 
 std::string executable_dir() {
   std::wstring path(MAX_PATH, L'\0');

@@ -5,24 +5,9 @@
 #include <windows.h>
 #include <shobjidl.h>
 
+#include "shell/utf16_windows.h"
+
 namespace {
-
-std::wstring to_wide(const std::string& utf8) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()),
-                                       nullptr, 0);
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()), out.data(), size);
-  return out;
-}
-
-std::string to_utf8(const wchar_t* wide) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return "";
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), size, nullptr, nullptr);
-  out.pop_back();  // the terminating NUL
-  return out;
-}
 
 // The chosen folder's file-system path, or "" when the user cancelled.
 std::string pick_folder(HWND owner, const std::wstring& title) {
@@ -40,7 +25,7 @@ std::string pick_folder(HWND owner, const std::wstring& title) {
     if (SUCCEEDED(dialog->GetResult(&item))) {
       PWSTR path = nullptr;
       if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
-        chosen = to_utf8(path);
+        chosen = to_utf8(std::wstring(path));
         CoTaskMemFree(path);
       }
       item->Release();
@@ -62,7 +47,7 @@ std::string show_folder_dialog(const std::string& title) {
   HWND owner = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
                                nullptr, GetModuleHandleW(nullptr), nullptr);
   if (owner != nullptr) {
-    chosen = pick_folder(owner, to_wide(title));
+    chosen = pick_folder(owner, to_utf16(title));
     DestroyWindow(owner);
   }
   CoUninitialize();
