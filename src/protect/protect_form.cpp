@@ -1,7 +1,5 @@
 #include "protect/protect_form.h"
 
-#include <algorithm>
-#include <cctype>
 #include <limits>
 
 #include <Poco/Exception.h>
@@ -10,16 +8,9 @@
 #include <Poco/Net/MessageHeader.h>
 #include <Poco/Net/PartHandler.h>
 #include <Poco/StreamCopier.h>
+#include <Poco/String.h>
 
 namespace {
-
-bool same_name(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t");
@@ -95,7 +86,7 @@ std::optional<std::string> disposition_parameter(const std::string& disposition,
                                                        ? std::string::npos
                                                        : pos - value_start));
     }
-    if (same_name(key, name)) return value;
+    if (Poco::icompare(key, name) == 0) return value;
   }
   return std::nullopt;
 }

@@ -1,25 +1,13 @@
 #include "shell/reply.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <Poco/Net/HTTPResponse.h>
-
-namespace {
-
-bool same_name(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-}  // namespace
+#include <Poco/String.h>
 
 void Reply::set_header(const std::string& name, const std::string& value) {
   headers.erase(std::remove_if(headers.begin(), headers.end(),
-                               [&](const auto& h) { return same_name(h.first, name); }),
+                               [&](const auto& h) { return Poco::icompare(h.first, name) == 0; }),
                 headers.end());
   headers.emplace_back(name, value);
 }
