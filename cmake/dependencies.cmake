@@ -15,3 +15,11 @@ find_package(qpdf REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GMIME REQUIRED IMPORTED_TARGET gmime-3.0)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+
+# Platform files come in pairs, name_posix.cpp and name_windows.cpp; a
+# library lists name_${PLATFORM}.cpp.
+if(WIN32)
+  set(PLATFORM windows)
+else()
+  set(PLATFORM posix)
+endif()
