@@ -15,18 +15,9 @@ using Json = nlohmann::ordered_json;
 // default only where a member is absent, the port as a JSON number.
 Json posted_settings(const Json& body) {
   if (!body.is_object()) throw HttpError{500};
-  const Json absent = {
-      {"smtp_server", nullptr},
-      {"smtp_port", 587},
-      {"smtp_user", nullptr},
-      {"smtp_pass", nullptr},
-      {"cc_email", nullptr},
-      {"email_subject", "File PDF Protetto"},
-      {"email_body", "In allegato il file PDF protetto da password, come richiesto."},
-      {"send_password_email", false},
-      {"password_subject", "Password di sblocco PDF"},
-      {"password_body", "La password per sbloccare il PDF ricevuto \u00e8: {password}"},
-  };
+  // An absent account member is null; any other takes its default.
+  Json absent = default_settings();
+  for (const char* key : {"smtp_server", "smtp_user", "smtp_pass", "cc_email"}) absent[key] = nullptr;
   Json record = Json::object();
   for (const auto& [key, fallback] : absent.items()) {
     const auto posted = body.find(key);

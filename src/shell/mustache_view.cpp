@@ -1,5 +1,7 @@
 #include "shell/mustache_view.h"
 
+#include "settings/is_set.h"
+
 namespace {
 
 using kainjow::mustache::data;
@@ -7,14 +9,6 @@ using Json = nlohmann::ordered_json;
 
 std::string json_text(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-bool is_set(const Json& value) {
-  if (value.is_null()) return false;
-  if (value.is_boolean()) return value.get<bool>();
-  if (value.is_number()) return value != 0;
-  if (value.is_string()) return !value.get_ref<const std::string&>().empty();
-  return !value.empty();
 }
 
 // A lambda is the one kind of data that renders as a variable yet can still
