@@ -92,6 +92,12 @@ def form_seeds():
            "\r\n\r\nX\r\n--%s\r\nContent-Disposition: form-data; name=\"pdf_file\"; filename="
            "\r\n\r\nY\r\n--%s--" % (boundary, boundary, boundary)).encode()
     seeds.append(("multipart/form-data; boundary=%s\n" % boundary).encode() + odd)
+    # A preamble, blanks after delimiters, a part without headers, content
+    # that only looks like a delimiter, an epilogue.
+    tricky = ("preambolo\r\n--x \t\r\n\r\nsenza intestazioni\r\n--x\r\n"
+              "Content-Disposition: form-data; name=\"password\"\r\n\r\n"
+              "a\r\n--xy\r\n--x-\r\n--x--\t\r\nepilogo").encode()
+    seeds.append(b"multipart/form-data; boundary=x\n" + tricky)
     return seeds
 
 

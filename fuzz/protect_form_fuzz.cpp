@@ -4,10 +4,13 @@
 // boundary can vary or be wrong), the rest is the body, sent with its
 // length as POST /encrypt sends it. Reading either gives a record or throws
 // an exception that the request's error boundary turns into its 500 reply;
-// a found upload always holds bytes that were in the body.
+// a found upload always holds bytes that were in the body, and a body that
+// arrives a few bytes at a time reads exactly as one that arrives whole.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -16,6 +19,43 @@
 
 #include "check.h"
 #include "protect/protect_form.h"
+
+namespace {
+
+// Hands out at most 3 bytes a call, as a slow socket would.
+class TrickleBuf : public std::stringbuf {
+ public:
+  using std::stringbuf::stringbuf;
+
+ protected:
+  std::streamsize xsgetn(char* s, std::streamsize n) override {
+    return std::stringbuf::xsgetn(s, std::min<std::streamsize>(n, 3));
+  }
+};
+
+// The record read from `body`, or nothing when reading throws.
+std::optional<ProtectRequest> read(const Poco::Net::HTTPRequest& head, std::streambuf& body) {
+  std::istream stream(&body);
+  Request request{head, stream, {}};
+  try {
+    return read_protect_form(request);
+  } catch (const Poco::Exception&) {
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+bool same(const ProtectRequest& a, const ProtectRequest& b) {
+  const auto file = [](const ProtectRequest& r) {
+    return r.pdf_file ? std::optional<std::string>(r.pdf_file->filename + '\0' + r.pdf_file->content)
+                      : std::nullopt;
+  };
+  return file(a) == file(b) && a.password == b.password && a.dest_folder == b.dest_folder &&
+         a.recipient == b.recipient && a.send_email == b.send_email &&
+         a.save_local == b.save_local;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
@@ -27,13 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               Poco::Net::HTTPMessage::HTTP_1_1);
   if (!content_type.empty()) head.set("Content-Type", content_type);
   head.setContentLength64(static_cast<Poco::Int64>(body.size()));
-  std::istringstream stream(body);
-  Request request{head, stream, {}};
-  try {
-    const ProtectRequest form = read_protect_form(request);
-    if (form.pdf_file) FUZZ_CHECK(form.pdf_file->content.size() <= body.size());
-  } catch (const Poco::Exception&) {
-  } catch (const std::exception&) {
-  }
+  std::stringbuf whole(body);
+  TrickleBuf trickle(body);
+  const std::optional<ProtectRequest> form = read(head, whole);
+  const std::optional<ProtectRequest> trickled = read(head, trickle);
+  FUZZ_CHECK(form.has_value() == trickled.has_value());
+  if (!form) return 0;
+  FUZZ_CHECK(same(*form, *trickled));
+  if (form->pdf_file) FUZZ_CHECK(form->pdf_file->content.size() <= body.size());
   return 0;
 }

@@ -1,16 +1,18 @@
 #include "protect/protect_form.h"
 
 #include <limits>
+#include <map>
 
-#include <Poco/Exception.h>
-#include <Poco/Net/HTMLForm.h>
 #include <Poco/Net/MediaType.h>
 #include <Poco/Net/MessageHeader.h>
-#include <Poco/Net/PartHandler.h>
-#include <Poco/StreamCopier.h>
 #include <Poco/String.h>
 
+#include "protect/multipart_reader.h"
+
 namespace {
+
+// As much as any text field can need; longer ones are refused.
+constexpr std::size_t kMaxFieldLength = 256 * 1024;
 
 std::string trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t");
@@ -18,41 +20,38 @@ std::string trim(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// Keeps the first file part named pdf_file. POCO hands over only parts whose
-// Content-Disposition has a filename, and drains whatever a part leaves.
-class UploadHandler : public Poco::Net::PartHandler {
- public:
-  UploadHandler(std::optional<UploadedFile>& upload, std::size_t expected_size)
-      : upload_(upload), expected_size_(expected_size) {}
-
-  void handlePart(const Poco::Net::MessageHeader& header, std::istream& stream) override {
-    if (upload_) return;
-    const std::string disposition = header.get("Content-Disposition", "");
-    if (disposition_parameter(disposition, "name") != std::optional<std::string>("pdf_file"))
-      return;
-    UploadedFile file;
-    file.filename = disposition_parameter(disposition, "filename").value_or("");
-    // The upload is nearly the whole body: one allocation instead of doublings.
-    file.content.reserve(expected_size_);
-    Poco::StreamCopier::copyToString64(stream, file.content);
-    upload_ = std::move(file);
-  }
-
- private:
-  std::optional<UploadedFile>& upload_;
-  std::size_t expected_size_;
-};
-
-std::optional<std::string> text_field(const Poco::Net::HTMLForm& form, const std::string& name) {
-  // HTMLForm keeps fields in arrival order and find() returns the first.
-  const auto it = form.find(name);
-  if (it == form.end()) return std::nullopt;
-  return it->second;
-}
-
 bool is_multipart_form(const Poco::Net::HTTPRequest& head) {
   if (!head.has("Content-Type")) return false;
   return Poco::Net::MediaType(head.getContentType()).matches("multipart", "form-data");
+}
+
+using TextFields = std::map<std::string, std::string>;
+
+std::optional<std::string> text_field(const TextFields& fields, const std::string& name) {
+  const auto it = fields.find(name);
+  if (it == fields.end()) return std::nullopt;
+  return it->second;
+}
+
+// Reads one part: the first file part named pdf_file is the upload, the
+// first text part of each name its field; a part without a name is no field.
+void read_part(MultipartReader& reader, const std::string& disposition,
+               std::size_t upload_size, ProtectRequest& protect, TextFields& fields) {
+  const auto name = disposition_parameter(disposition, "name");
+  if (!name) return;
+  if (const auto filename = disposition_parameter(disposition, "filename")) {
+    if (*name != "pdf_file" || protect.pdf_file) return;
+    UploadedFile file;
+    file.filename = *filename;
+    // The upload is nearly the whole body: one allocation instead of doublings.
+    file.content.reserve(upload_size);
+    reader.read_content(file.content, std::string::npos);
+    protect.pdf_file = std::move(file);
+  } else if (fields.count(*name) == 0) {
+    std::string value;
+    reader.read_content(value, kMaxFieldLength);
+    fields.emplace(*name, std::move(value));
+  }
 }
 
 }  // namespace
@@ -95,30 +94,22 @@ ProtectRequest read_protect_form(Request& request) {
   ProtectRequest protect;
   if (!is_multipart_form(request.head)) return protect;
 
-  // A bare request with the body's content type only: HTMLForm would also
-  // read fields from the query string, which must not count.
-  Poco::Net::HTTPRequest body_only(Poco::Net::HTTPRequest::HTTP_POST, "/");
-  body_only.setContentType(request.head.getContentType());
+  const std::string boundary =
+      Poco::Net::MediaType(request.head.getContentType()).getParameter("boundary");
   const auto length = request.head.getContentLength64();
-  UploadHandler upload(protect.pdf_file, length > 0 ? static_cast<std::size_t>(length) : 0);
-  Poco::Net::HTMLForm form;
-  try {
-    form.load(body_only, request.body, upload);
-  } catch (const Poco::NotFoundException&) {
-    // POCO reads a form of no fields at all (only the closing boundary, as a
-    // browser sends an empty FormData) as one part without a name, and fails
-    // on the missing name. Such a form simply holds no upload.
-    if (!form.empty() || protect.pdf_file) throw;
-    return protect;
-  }
-  // The closing line after the last boundary is left unread; without it the
+  const std::size_t upload_size = length > 0 ? static_cast<std::size_t>(length) : 0;
+  MultipartReader reader(*request.body.rdbuf(), boundary);
+  TextFields fields;
+  for (Poco::Net::MessageHeader header; reader.next_part(header); header.clear())
+    read_part(reader, header.get("Content-Disposition", ""), upload_size, protect, fields);
+  // What follows the closing delimiter is left unread; without it the
   // connection can be kept alive.
   request.body.ignore(std::numeric_limits<std::streamsize>::max());
 
-  protect.password = text_field(form, "password");
-  protect.dest_folder = text_field(form, "dest_folder");
-  protect.send_email = text_field(form, "send_email") == std::optional<std::string>("true");
-  protect.save_local = text_field(form, "save_local") == std::optional<std::string>("true");
-  protect.recipient = text_field(form, "recipient");
+  protect.password = text_field(fields, "password");
+  protect.dest_folder = text_field(fields, "dest_folder");
+  protect.send_email = text_field(fields, "send_email") == std::optional<std::string>("true");
+  protect.save_local = text_field(fields, "save_local") == std::optional<std::string>("true");
+  protect.recipient = text_field(fields, "recipient");
   return protect;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -180,21 +181,43 @@ TEST(ProtectForm, AFormWithoutFieldsHoldsNoUpload) {
   EXPECT_FALSE(form.password);
 }
 
-TEST(ProtectForm, MalformedFormsFailWithPocosText) {
+TEST(ProtectForm, MalformedFormsFail) {
   const std::string type = "multipart/form-data; boundary=" + kBoundary;
+  const std::string truncated = "Modulo non valido: il corpo finisce prima del separatore finale.";
   const std::pair<std::string, std::string> cases[] = {
-      {"", "Malformed multipart message: No boundary line found"},
-      {"niente confini", "Malformed multipart message: No boundary line found"},
-      {multipart_body({text("password", "x"), {"form-data", "senza nome"}}), "Not found: name"},
+      {"", truncated},
+      {"niente confini", truncated},
+      {multipart_body({text("password", "x")}).substr(0, 60), truncated},
+      {multipart_body({text("password", std::string(256 * 1024 + 1, 'x'))}),
+       "Modulo non valido: campo troppo lungo."},
   };
   for (const auto& [body, text] : cases) {
     try {
       read(type, body);
-      ADD_FAILURE() << "read: " << body;
-    } catch (const Poco::Exception& e) {
-      EXPECT_EQ(e.displayText(), text);
+      ADD_FAILURE() << "read: " << body.substr(0, 80);
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), text);
     }
   }
+  try {
+    read("multipart/form-data", multipart_body({text("password", "x")}));
+    ADD_FAILURE() << "read without a boundary";
+  } catch (const Poco::Exception& e) {
+    EXPECT_EQ(e.displayText(), "Not found: boundary");
+  }
+}
+
+TEST(ProtectForm, APartWithoutNameIsNoField) {
+  const ProtectRequest form = read_parts({{"form-data", "senza nome"},
+                                          {"form-data; filename=\"a.pdf\"", "%PDF"},
+                                          text("password", "x")});
+  EXPECT_FALSE(form.pdf_file);
+  EXPECT_EQ(form.password, std::optional<std::string>("x"));
+}
+
+TEST(ProtectForm, AFieldOfTheLongestLengthIsRead) {
+  const std::string value(256 * 1024, 'x');
+  EXPECT_EQ(read_parts({text("recipient", value)}).recipient, std::optional<std::string>(value));
 }
 
 TEST(ProtectForm, TheQueryStringIsNotRead) {

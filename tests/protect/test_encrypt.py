@@ -13,7 +13,7 @@ import urllib.parse
 
 import pdf_fixtures
 from pdf_fixtures import qpdf, qpdf_ok
-from program import Program, header
+from program import Program, header, multipart
 
 PASSWORD = "Segreta è 123"
 NO_CACHE = {
@@ -360,6 +360,26 @@ class EncryptTest(unittest.TestCase):
                         self.encrypt(fields, filename=filename, content=content), 500)
                     self.assertNotEqual(message, "")
                 self.assertEqual(self.dest_files(), [])
+        self.assertStillServing()
+
+    def test_malformed_forms_fail_with_their_own_text(self):
+        body, content_type = multipart([("password", "x"), ("save_local", "true"),
+                                        ("dest_folder", self.dest)],
+                                       [("pdf_file", "contratto.pdf", self.read(self.plain))])
+        truncated = "Modulo non valido: il corpo finisce prima del separatore finale."
+        cases = [
+            ("cut short", body[:len(body) // 2], content_type, truncated),
+            ("no closing delimiter", body[:body.rindex(b"--", 0, len(body) - 4)], content_type,
+             truncated),
+            ("boundary of another form", body, content_type + "altro", truncated),
+            ("no boundary", body, "multipart/form-data", "Not found: boundary"),
+        ]
+        for label, sent, sent_type, message in cases:
+            with self.subTest(label):
+                reply = self.program.request("POST", "/encrypt", sent,
+                                             {"Content-Type": sent_type})
+                self.assertStatusReply(reply, 500, message)
+        self.assertEqual(self.dest_files(), [])
         self.assertStillServing()
 
     def test_a_target_that_cannot_be_written_fails_with_the_file_systems_text(self):
