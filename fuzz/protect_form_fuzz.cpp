@@ -8,7 +8,6 @@
 // arrives a few bytes at a time reads exactly as one that arrives whole.
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <exception>
 #include <optional>
 #include <sstream>
@@ -19,19 +18,9 @@
 
 #include "check.h"
 #include "protect/protect_form.h"
+#include "support/trickle_buf.h"
 
 namespace {
-
-// Hands out at most 3 bytes a call, as a slow socket would.
-class TrickleBuf : public std::stringbuf {
- public:
-  using std::stringbuf::stringbuf;
-
- protected:
-  std::streamsize xsgetn(char* s, std::streamsize n) override {
-    return std::stringbuf::xsgetn(s, std::min<std::streamsize>(n, 3));
-  }
-};
 
 // The record read from `body`, or nothing when reading throws.
 std::optional<ProtectRequest> read(const Poco::Net::HTTPRequest& head, std::streambuf& body) {
@@ -68,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!content_type.empty()) head.set("Content-Type", content_type);
   head.setContentLength64(static_cast<Poco::Int64>(body.size()));
   std::stringbuf whole(body);
-  TrickleBuf trickle(body);
+  TrickleBuf trickle(body, 3);
   const std::optional<ProtectRequest> form = read(head, whole);
   const std::optional<ProtectRequest> trickled = read(head, trickle);
   FUZZ_CHECK(form.has_value() == trickled.has_value());

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/trickle_buf.h"
 
 namespace {
 
@@ -25,17 +26,6 @@ std::ostream& operator<<(std::ostream& out, const Part& part) {
   return out << "{" << part.disposition << " | " << part.content.size() << " bytes}";
 }
 
-// Hands out at most 7 bytes a call, as a slow socket would.
-class TrickleBuf : public std::stringbuf {
- public:
-  using std::stringbuf::stringbuf;
-
- protected:
-  std::streamsize xsgetn(char* s, std::streamsize n) override {
-    return std::stringbuf::xsgetn(s, std::min<std::streamsize>(n, 7));
-  }
-};
-
 std::vector<Part> read_all(std::streambuf& body, std::size_t limit = std::string::npos) {
   MultipartReader reader(body, kBoundary);
   std::vector<Part> parts;
@@ -50,7 +40,7 @@ std::vector<Part> read_all(std::streambuf& body, std::size_t limit = std::string
 std::vector<Part> read_all(const std::string& body) {
   std::stringbuf whole(body);
   const std::vector<Part> parts = read_all(whole);
-  TrickleBuf trickle(body);
+  TrickleBuf trickle(body, 7);
   EXPECT_EQ(read_all(trickle), parts) << "read in small pieces";
   return parts;
 }
