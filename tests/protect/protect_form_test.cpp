@@ -207,6 +207,13 @@ TEST(ProtectForm, MalformedFormsFail) {
   }
 }
 
+TEST(ProtectForm, TheBoundaryMayBeQuoted) {
+  const ProtectRequest form = read("multipart/form-data; boundary=\"" + kBoundary + "\"",
+                                   multipart_body({file("pdf_file", "a.pdf", "x")}));
+  ASSERT_TRUE(form.pdf_file);
+  EXPECT_EQ(form.pdf_file->content, "x");
+}
+
 TEST(ProtectForm, APartWithoutNameIsNoField) {
   const ProtectRequest form = read_parts({{"form-data", "senza nome"},
                                           {"form-data; filename=\"a.pdf\"", "%PDF"},
