@@ -5,11 +5,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "shell/json_text.h"
+
 namespace {
 
 [[noreturn]] void refuse(const nlohmann::ordered_json& value) {
-  throw std::invalid_argument("Porta SMTP non valida: " +
-                              value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  throw std::invalid_argument("Porta SMTP non valida: " + json_text(value));
 }
 
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

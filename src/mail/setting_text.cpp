@@ -3,11 +3,12 @@
 #include <stdexcept>
 
 #include "settings/is_set.h"
+#include "shell/json_text.h"
 
 std::string setting_text(const nlohmann::ordered_json& value) {
   if (value.is_string()) return value.get<std::string>();
   if (!is_set(value)) return "";
-  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return json_text(value);
 }
 
 const std::string& body_text(const nlohmann::ordered_json& body, const std::string& key) {

@@ -1,15 +1,12 @@
 #include "shell/mustache_view.h"
 
 #include "settings/is_set.h"
+#include "shell/json_text.h"
 
 namespace {
 
 using kainjow::mustache::data;
 using Json = nlohmann::ordered_json;
-
-std::string json_text(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
 
 // A lambda is the one kind of data that renders as a variable yet can still
 // decide a section: called with the section's text, it renders nothing.

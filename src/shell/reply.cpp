@@ -5,6 +5,8 @@
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/String.h>
 
+#include "shell/json_text.h"
+
 void Reply::set_header(const std::string& name, const std::string& value) {
   headers.erase(std::remove_if(headers.begin(), headers.end(),
                                [&](const auto& h) { return Poco::icompare(h.first, name) == 0; }),
@@ -16,7 +18,7 @@ Reply json_reply(const nlohmann::ordered_json& value, int status) {
   Reply reply;
   reply.status = status;
   reply.content_type = "application/json";
-  reply.body = value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  reply.body = json_text(value);
   return reply;
 }
 

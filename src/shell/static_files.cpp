@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <Poco/String.h>
+
 #include "shell/dirs.h"
 
 namespace fs = std::filesystem;
@@ -59,8 +61,7 @@ std::string content_type_for(const std::string& file_name) {
       {".webp", "image/webp"},
       {".woff2", "font/woff2"},
   };
-  std::string ext = fs::u8path(file_name).extension().u8string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ext = Poco::toLower(fs::u8path(file_name).extension().u8string());
   for (const auto& [e, type] : types)
     if (ext == e) return type;
   return "application/octet-stream";
