@@ -15,8 +15,9 @@ std::string first_mailbox(const std::string& from);
 // The addresses of the mailboxes of `list`, groups flattened, in their
 // order. `list` must be an RFC 5322 address list as a whole, since every
 // recipient typed is either mailed or refused: anything the parser would
-// skip (a ";" between addresses, trailing text), a mailbox without
-// local-part@domain (a bare word) or an empty item throws
+// skip (a ";" between addresses, trailing text), an item without
+// local-part@domain (a bare word, an empty item), a display name with an
+// unquoted comma or "@", or an unbalanced "<", quote or comment throws
 // std::invalid_argument with a text naming `header` and `list`. An empty
 // group is a list that names nobody.
 std::vector<std::string> whole_address_list(const char* header, const std::string& list);

@@ -23,6 +23,9 @@ TEST(WholeAddressList, ListsThatParseWholeGiveEveryMailbox) {
        {"mario@example.com", "anna@example.com"}},
       {"\"Rossi, Mario\" <m@x.it>, \"Bianchi; Anna\" <a@x.it>", {"m@x.it", "a@x.it"}},
       {"\"Rossi, (Mario)\" <m@x.it>", {"m@x.it"}},
+      {"\"Rossi \\\"Mario\\\", <a>\" <m@x.it>", {"m@x.it"}},
+      {"\"a@b\" <c@d.it>", {"c@d.it"}},
+      {"m@x.it (Mario \\) (nota) ufficio)", {"m@x.it"}},
       {"m@x.it (Mario, ufficio)", {"m@x.it"}},
       {"(nota, sì) m@x.it", {"m@x.it"}},
       {"<m@x.it>", {"m@x.it"}},
@@ -49,9 +52,15 @@ TEST(WholeAddressList, RefusesWhatDoesNotParseWholeAndNamesIt) {
       // empty items
       "", "   ", "a@b.it,,c@d.it", "a@b.it, , c@d.it", ",a@b.it", "a@b.it,", "a@b.it, ",
       "a@b.it, (nota)", "G:, a@b.it;", "G: a@b.it,;",
+      // a name with an unquoted comma: the parser would make one name of both parts
+      "Rossi, Mario <m@x.it>", "mario.rossi, Anna <a@x.it>",
+      // an unquoted "@" in a name, angle brackets without their partner or doubled
+      "a@b.it <c@d.it>", "Mario <a@b.it", "a@b.it>", "<<a@b.it>>", "Mario <a@b.it> c@d.it",
+      // groups: unterminated, nested, not followed by a comma, an address for a name
+      "G: a@b.it", "A: B: c@d.it;;", "G: a@b.it; c@d.it", "a@b.it: c@d.it;",
       // trailing or broken text
-      "a@b.it garbage", "a@b.it>", "a@b.it\"", "a@b.it (aperta", "Mario <a@b.it", "\"Rossi",
-      "a@b.it, \"x", "a@b@c.it", "a@", "@b.it", "a@.it", "a b@c.it", "a@b.it <c@d.it>",
+      "a@b.it garbage", "a@b.it\"", "a@b.it (aperta", "\"Rossi", "a@b.it, \"x", "a@b@c.it",
+      "a@", "@b.it", "a@.it", "a b@c.it", "a@b.it \\",
   };
   for (const char* list : cases) {
     try {
@@ -65,6 +74,11 @@ TEST(WholeAddressList, RefusesWhatDoesNotParseWholeAndNamesIt) {
                     "con una virgola.");
     }
   }
+}
+
+TEST(WholeAddressList, RefusesANulByteAndWhatFollowsIt) {
+  EXPECT_THROW(whole_address_list("To", std::string("a@b.it\0, c@d.it", 15)),
+               std::invalid_argument);
 }
 
 TEST(FirstMailbox, TheSenderIsReadAsThePlainLoginNameToo) {
