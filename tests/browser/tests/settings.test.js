@@ -4,6 +4,7 @@
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const { describe, test } = require("node:test");
+const { chooseFiles, fillPassword, pdfFile } = require("../support/actions.js");
 const { screenshot } = require("../support/browser.js");
 const { withPage } = require("../support/session.js");
 
@@ -104,18 +105,72 @@ describe("settings panel", () => {
     });
   });
 
-  test("a port that is no whole number is sent as the text typed, and unticking is kept", async () => {
+  test("a port that is no whole number from 1 to 65535, or a Cc that is no address list, is refused at its field and nothing is sent", async () => {
+    const cases = [
+      { field: "smtp_port", value: "abc" },
+      { field: "smtp_port", value: "70000" },
+      { field: "smtp_port", value: "-5" },
+      { field: "smtp_port", value: "" },
+      { field: "smtp_port", value: "58.7" },
+      { field: "cc_email", value: "copia@esempio.it; non-un-indirizzo" },
+    ];
     await withPage(async ({ page, program }) => {
+      const sent = [];
+      page.on("request", (r) => /save_settings|test_smtp/.test(r.url()) && sent.push(r.url()));
       await page.click("#settings-panel summary");
-      await page.fill("#smtp_port", "porta 25");
+      for (const c of cases) {
+        for (const button of ["#save-settings", "#test-smtp"]) {
+          await page.fill(`#${c.field}`, c.value);
+          await page.click(button);
+          const error = page.locator(`#${c.field}-error`);
+          assert.ok(await error.isVisible(), `${c.value}: no message at the field`);
+          assert.equal(await page.evaluate(() => document.activeElement.id), c.field);
+          assert.equal(await page.getAttribute(`#${c.field}`, "aria-invalid"), "true");
+        }
+        if (c === cases[0]) {
+          await screenshot(page, "12-bad-port");
+        }
+        await page.fill("#smtp_port", "587");
+        await page.fill("#cc_email", "");
+      }
+      assert.deepEqual(sent, []);
+      assert.equal(fs.existsSync(program.path("settings.json")), false);
+
+      // A semicolon list is stored with commas; unticking is kept.
+      await page.fill("#smtp_port", " 465 ");
+      await page.fill("#cc_email", "uno@esempio.it; due@esempio.it");
       await page.uncheck("#send_password_email");
       await page.click("#save-settings");
       await waitForMessage(page);
       const stored = JSON.parse(fs.readFileSync(program.path("settings.json"), "utf8"));
-      assert.equal(stored.smtp_port, "porta 25");
+      assert.equal(stored.smtp_port, 465);
+      assert.equal(stored.cc_email, "uno@esempio.it, due@esempio.it");
       assert.equal(stored.send_password_email, false);
-      await page.reload();
-      assert.equal(await page.inputValue("#smtp_port"), "porta 25");
+    });
+  });
+
+  test("edits not yet saved are marked, and an e-mail waits until they are saved", async () => {
+    await withPage(async ({ page }) => {
+      const sent = [];
+      page.on("request", (r) => r.url().endsWith("/encrypt") && sent.push(r.url()));
+      assert.equal(await page.isVisible("#settings-unsaved"), false);
+      await page.click("#settings-panel summary");
+      await page.fill("#smtp_user", "nome.utente");
+      assert.ok(await page.isVisible("#settings-unsaved"));
+      assert.ok(await page.isVisible("#smtp_user-note"), "no note that a plain login name is also the sender");
+
+      await chooseFiles(page, [pdfFile("a.pdf", ["Pagina 1"])]);
+      await fillPassword(page, "segreta");
+      await page.check("#send-email");
+      await page.fill("#recipient", "cliente@esempio.it");
+      await page.click("#protect-button");
+      await page.waitForSelector("#protect-status.status-error");
+      assert.match(await page.textContent("#protect-status"), /modifiche non salvate/);
+      assert.deepEqual(sent, []);
+
+      await page.click("#save-settings");
+      assert.equal(await waitForMessage(page), "Impostazioni salvate con successo.");
+      assert.equal(await page.isVisible("#settings-unsaved"), false);
     });
   });
 
