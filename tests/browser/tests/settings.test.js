@@ -3,9 +3,11 @@
 
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
+const net = require("node:net");
 const { describe, test } = require("node:test");
 const { chooseFiles, fillPassword, pdfFile } = require("../support/actions.js");
 const { screenshot } = require("../support/browser.js");
+const { SmtpServer } = require("../support/smtp.js");
 const { withPage } = require("../support/session.js");
 
 // Values that a careless page would mangle: markup, quotes, ampersands,
@@ -27,6 +29,16 @@ async function fillSettings(page) {
   }
   await page.fill("#smtp_port", "2525");
   await page.check("#send_password_email");
+}
+
+// A port on this machine where nothing listens.
+function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer().listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
 }
 
 async function waitForMessage(page) {
@@ -172,6 +184,39 @@ describe("settings panel", () => {
       assert.equal(await waitForMessage(page), "Impostazioni salvate con successo.");
       assert.equal(await page.isVisible("#settings-unsaved"), false);
     });
+  });
+
+  test("a failed connection test says in Italian what to check, with the program's message below", async () => {
+    const smtp = await SmtpServer.start();
+    const closed = await freePort();
+    const cases = [
+      { server: "localhost", port: closed, guidance: /Il server SMTP non risponde/ },
+      { server: "smtp.nessun-nome.invalid", port: 587, guidance: /Il nome del server SMTP non esiste/ },
+      { server: "localhost", port: smtp.info.port, pass: "sbagliata", guidance: /ha rifiutato l'accesso/ },
+    ];
+    try {
+      await withPage(async ({ page }) => {
+        await page.click("#settings-panel summary");
+        for (const c of cases) {
+          await page.fill("#smtp_server", c.server);
+          await page.fill("#smtp_port", String(c.port));
+          await page.fill("#smtp_user", smtp.info.user);
+          await page.fill("#smtp_pass", c.pass || smtp.info.password);
+          const replied = page.waitForResponse((r) => r.url().endsWith("/test_smtp"));
+          await page.click("#test-smtp");
+          const { message } = await (await replied).json();
+          await page.waitForSelector("#settings-status.status-error");
+          assert.match(await page.textContent("#settings-status"), c.guidance, message);
+          assert.equal((await page.textContent("#settings-status .status-detail")).trim(), message);
+        }
+        // And the account as it should be.
+        await page.fill("#smtp_pass", smtp.info.password);
+        await page.click("#test-smtp");
+        assert.equal(await waitForMessage(page), "Connessione SMTP verificata con successo.");
+      }, { prepare: (program) => { program.env.SSL_CERT_FILE = smtp.info.ca; } });
+    } finally {
+      await smtp.stop();
+    }
   });
 
   test("the connection test shows the program's message, here the error of a missing server", async () => {
