@@ -108,7 +108,8 @@ def mail_seeds():
             b"Riga\r\nBcc: x@y.it\0io@example.it\0a@b.it\0\0corpo",
             b"Oggetto\0io@example.it\0a@b.it\r\nRCPT TO:<x@y.it>",
             "Oggètto €\0José <j@example.it>\0<a@[127.0.0.1]>\0=?utf-8?q?x?= <c@d>\0è".encode(),
-            b"\0\0\0\0", b"Oggetto\0io@\0@\0,,,;;<>\0"]
+            b"\0\0\0\0", b"Oggetto\0io@\0@\0,,,;;<>\0",
+            b"Oggetto\0io\0a@b.it; c@d.it\0(nota, \\) \"x,\\\"y\" <@r,@s:e@[1\\]]>, G:;\0"]
 
 
 def pipeline_seeds(work):

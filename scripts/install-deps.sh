@@ -11,7 +11,7 @@ libssl-dev libgtest-dev xdg-utils"
 
 test="$build qpdf python3 python3-aiosmtpd python3-cryptography openssl
 nodejs npm chromium xvfb zenity xdotool g++-mingw-w64-x86-64
-clang libclang-rt-14-dev"
+clang libclang-rt-14-dev iproute2"
 
 case "${1:-}" in
   build) wanted=$build ;;

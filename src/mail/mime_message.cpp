@@ -1,10 +1,12 @@
 #include "mail/mime_message.h"
 
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 
 #include <gmime/gmime.h>
+
+#include "mail/address_list.h"
+#include "mail/gmime_init.h"
 
 namespace {
 
@@ -13,11 +15,6 @@ struct Unref {
 };
 template <class T>
 using Owned = std::unique_ptr<T, Unref>;
-
-void init_gmime() {
-  static std::once_flag once;
-  std::call_once(once, [] { g_mime_init(); });
-}
 
 // The composer refuses line breaks in header values: left in, they would
 // let a value add headers or recipients of its own.
@@ -34,33 +31,12 @@ void refuse_line_breaks(const MailHeaders& headers) {
   if (headers.cc) refuse_line_breaks("Cc", *headers.cc);
 }
 
-// The mailboxes of an address list, groups flattened, in their order.
-void add_mailboxes(InternetAddressList* list, std::vector<std::string>& out) {
-  const int count = list ? internet_address_list_length(list) : 0;
-  for (int i = 0; i < count; ++i) {
-    InternetAddress* address = internet_address_list_get_address(list, i);
-    if (INTERNET_ADDRESS_IS_GROUP(address)) {
-      add_mailboxes(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), out);
-    } else {
-      out.emplace_back(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)));
-    }
-  }
-}
-
-std::vector<std::string> mailboxes(const std::string& text) {
-  std::vector<std::string> out;
-  Owned<InternetAddressList> list(internet_address_list_parse(nullptr, text.c_str()));
-  add_mailboxes(list.get(), out);
-  return out;
-}
-
 Email envelope(const MailHeaders& headers) {
   Email email;
-  const std::vector<std::string> senders = mailboxes(headers.from);
-  if (!senders.empty()) email.sender = senders.front();
-  email.recipients = mailboxes(headers.to);
+  email.sender = first_mailbox(headers.from);
+  email.recipients = whole_address_list("To", headers.to);
   if (headers.cc) {
-    for (std::string& address : mailboxes(*headers.cc))
+    for (std::string& address : whole_address_list("Cc", *headers.cc))
       email.recipients.push_back(std::move(address));
   }
   if (email.recipients.empty())

@@ -3,8 +3,9 @@
 // Each call builds its own message and shares nothing, so calls from several
 // request threads run at once (the library is initialised once, thread-safely).
 // Every failure throws std::invalid_argument or std::runtime_error with the
-// composer's text (a header value with a line break, address lists that name
-// no recipient); nothing is half-composed.
+// composer's text (a header value with a line break, a To or Cc value that is
+// no address list as a whole, address lists that name no recipient); nothing
+// is half-composed.
 #pragma once
 
 #include <optional>
@@ -15,8 +16,8 @@
 struct MailHeaders {
   std::string subject;
   std::string from;                // address list; its first address is the sender
-  std::string to;                  // address list
-  std::optional<std::string> cc;   // address list; no Cc header when absent
+  std::string to;                  // address list, whole
+  std::optional<std::string> cc;   // address list, whole; no Cc header when absent
 };
 
 // multipart/mixed: `body` as text/plain utf-8, then `pdf` as an

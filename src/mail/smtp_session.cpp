@@ -29,6 +29,12 @@ using Connection = SmtpSession::Connection;
 // Neutral EHLO name: without a path curl would announce the machine's name.
 constexpr const char* kEhloName = "/localhost";
 constexpr long kTimeoutSeconds = 30;
+// Port 465 speaks TLS from the first byte (RFC 8314), and some providers
+// offer nothing else; every other port starts in plain text and must
+// upgrade with STARTTLS.
+constexpr std::int64_t kImplicitTlsPort = 465;
+
+const char* scheme_for(std::int64_t port) { return port == kImplicitTlsPort ? "smtps" : "smtp"; }
 
 void init_curl() {
   static std::once_flag once;
@@ -87,12 +93,12 @@ void perform(Connection& c) {
   if (code != CURLE_OK) fail(c, code);
 }
 
-void set_url(Connection& c, const std::string& server, std::int64_t port) {
+void set_url(Connection& c, const char* scheme, const std::string& server, std::int64_t port) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
   const std::string port_text = std::to_string(port);
   // Part by part, so that no text of the settings can change the scheme,
   // add credentials or reach another host.
-  for (auto [part, value] : {std::pair{CURLUPART_SCHEME, "smtp"},
+  for (auto [part, value] : {std::pair{CURLUPART_SCHEME, scheme},
                              std::pair{CURLUPART_HOST, server.c_str()},
                              std::pair{CURLUPART_PORT, port_text.c_str()},
                              std::pair{CURLUPART_PATH, kEhloName}}) {
@@ -105,10 +111,12 @@ void set_url(Connection& c, const std::string& server, std::int64_t port) {
   curl_free(text);
 }
 
-void configure(Connection& c, const std::string& user, const std::string& password) {
+void configure(Connection& c, const char* scheme, const std::string& user,
+               const std::string& password) {
   CURL* curl = c.curl;
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
-  curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));  // STARTTLS or fail
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, scheme);
+  // TLS or fail: STARTTLS on "smtp", and no plain fallback on either.
+  curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
   curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, on_ssl_context);
   // On Windows, the system's store is the certificate store of Windows.
   curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
@@ -187,9 +195,10 @@ std::unique_ptr<SmtpSession> open_smtp_session(const std::string& server, std::i
   auto c = std::make_unique<Connection>();
   c->curl = curl_easy_init();
   if (!c->curl) throw std::runtime_error(curl_easy_strerror(CURLE_FAILED_INIT));
-  set_url(*c, server, port);
-  configure(*c, user, password);
-  // A first transfer that sends no mail: connect, STARTTLS, login, NOOP.
+  const char* scheme = scheme_for(port);
+  set_url(*c, scheme, server, port);
+  configure(*c, scheme, user, password);
+  // A first transfer that sends no mail: connect, TLS, login, NOOP.
   curl_easy_setopt(c->curl, CURLOPT_CUSTOMREQUEST, "NOOP");
   perform(*c);
   check_login(*c);

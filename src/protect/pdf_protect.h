@@ -9,6 +9,8 @@
 // The upload opened without a password and written whole (pages, outline,
 // form fields, annotations, metadata, attachments) with AES-256 (R6)
 // encryption: `password` opens it and is also the owner password; every
-// permission is allowed. Throws the PDF library's exception when the upload
-// cannot be read or written.
+// permission is allowed. As every R6 reader does, only the first 127 bytes
+// of `password` count, so the whole password and that prefix both open it.
+// Throws the PDF library's exception when the upload cannot be read or
+// written.
 std::string protect_pdf(const std::string& upload, const std::string& password);

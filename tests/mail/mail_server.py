@@ -1,7 +1,10 @@
-"""A real SMTP server for the mail tests: aiosmtpd with STARTTLS and AUTH.
+"""A real SMTP server for the mail tests: aiosmtpd with STARTTLS and AUTH,
+or with TLS from the first byte (`implicit_tls`, as on port 465).
 
 Runs on its own thread with its own event loop on 127.0.0.1 and a free
-port, and records every session: whether TLS was set up, the EHLO names,
+port (or the `port` given), counts the connections it accepts, and records
+every session that gets as far as the greeting (with implicit TLS, only
+those whose handshake succeeded): whether TLS was set up, the EHLO names,
 each AUTH attempt (mechanism, login, password, over TLS or not), each
 envelope with its raw message, and whether the client said QUIT. A `mode`
 makes it misbehave the way one row of the failure table needs.
@@ -82,6 +85,7 @@ class _RecordingSMTP(SMTP):
     def connection_made(self, transport):
         if self.record is None:  # not the second call, after STARTTLS
             self.record = Session()
+            self.record.tls = self.server.implicit_tls
             self.server.sessions.append(self.record)
         else:
             self.record.tls = True
@@ -99,8 +103,11 @@ class _RecordingSMTP(SMTP):
 
 
 class MailServer:
-    def __init__(self, certificate, mode="normal"):
+    def __init__(self, certificate, mode="normal", implicit_tls=False, port=0):
         self.mode = mode
+        self.implicit_tls = implicit_tls
+        self.port = port
+        self.connections = 0
         self.sessions = []
         self._certificate = certificate
         self._loop = asyncio.new_event_loop()
@@ -113,21 +120,30 @@ class MailServer:
         ok = login == USER and password == PASSWORD
         return AuthResult(success=ok, handled=False)  # handled=False: aiosmtpd sends the 535
 
+    def _tls_context(self):
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(*self._certificate)
+        return tls
+
     def _factory(self):
-        tls = None
-        if self.mode != "no_starttls":
-            tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-            tls.load_cert_chain(*self._certificate)
+        # Called for each accepted connection, before any TLS handshake.
+        self.connections += 1
+        starttls = None
+        if self.mode != "no_starttls" and not self.implicit_tls:
+            starttls = self._tls_context()
         return _RecordingSMTP(
-            self, loop=self._loop, hostname="mail.test", tls_context=tls,
-            require_starttls=tls is not None, authenticator=self._authenticate,
-            auth_require_tls=tls is not None,
+            self, loop=self._loop, hostname="mail.test", tls_context=starttls,
+            require_starttls=starttls is not None, authenticator=self._authenticate,
+            auth_require_tls=starttls is not None,  # with implicit TLS, all is over TLS
             data_size_limit=SMALL_LIMIT if self.mode == "small" else 0)
 
     def __enter__(self):
         self._thread.start()
+        # A port below 1024 (465) needs root, as in the tests' network namespace.
+        implicit = self._tls_context() if self.implicit_tls else None
         future = asyncio.run_coroutine_threadsafe(
-            self._loop.create_server(self._factory, "127.0.0.1", 0), self._loop)
+            self._loop.create_server(self._factory, "127.0.0.1", self.port, ssl=implicit),
+            self._loop)
         self._server = future.result(10)
         self.port = self._server.sockets[0].getsockname()[1]
         return self

@@ -123,8 +123,34 @@ TEST(MimeMessage, RefusesListsWithoutRecipients) {
     MailHeaders h = headers();
     h.to = to;
     EXPECT_THROW(compose_text_email(h, "t"), std::invalid_argument) << to;
-    h.cc = "c@example.com";
-    EXPECT_EQ(compose_pdf_email(h, "t", "%PDF", "a.pdf").recipients,
-              std::vector<std::string>{"c@example.com"});
+  }
+  // An empty group is a whole list; what Cc names is mailed.
+  MailHeaders h = headers();
+  h.to = "Nessuno:;";
+  h.cc = "c@example.com";
+  EXPECT_EQ(compose_pdf_email(h, "t", "%PDF", "a.pdf").recipients,
+            std::vector<std::string>{"c@example.com"});
+}
+
+TEST(MimeMessage, RefusesToAndCcThatAreNoWholeList) {
+  const std::string to_text = "Il valore dell'intestazione To non è un elenco di indirizzi";
+  const std::string cc_text = "Il valore dell'intestazione Cc non è un elenco di indirizzi";
+  const struct {
+    const char* to;
+    std::optional<std::string> cc;
+    const std::string& text;
+  } cases[] = {{"a@b.it; c@d.it", std::nullopt, to_text},
+               {"", std::string("c@example.com"), to_text},
+               {"a@b.it", std::string("non-un-indirizzo"), cc_text}};
+  for (const auto& c : cases) {
+    MailHeaders h = headers();
+    h.to = c.to;
+    h.cc = c.cc;
+    try {
+      compose_pdf_email(h, "t", "%PDF", "a.pdf");
+      ADD_FAILURE() << "composed: " << c.to;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.text, 0), 0u) << e.what();
+    }
   }
 }

@@ -20,6 +20,7 @@ PDF_PASSWORD = "Apri {password} è"
 RECIPIENT = "Mario Rossi <mario@example.com>, anna@example.com"
 PDF_LOG = "Email con PDF protetto inviata a "
 PASSWORD_LOG = "Email con password inviata a "
+NOT_A_LIST = "Il valore dell'intestazione %s non \u00e8 un elenco di indirizzi valido: \"%s\"."
 
 
 def parse(mail):
@@ -201,6 +202,20 @@ class Delivery(MailCase):
                 self.assertNotIn("Cc", parse(pdf_mail))
                 self.assertEqual(pdf_mail["rcpt_tos"], ["a@example.com"])
 
+    def test_every_address_of_a_whole_list_is_mailed(self):
+        cases = [
+            ("a@b.it,c@d.it", "", ["a@b.it", "c@d.it"]),
+            ('"Rossi, Mario" <m@x.it>, anna@x.it', '"Ufficio; copie" <copia@x.it>, e@x.it',
+             ["m@x.it", "anna@x.it", "copia@x.it", "e@x.it"]),
+        ]
+        for recipient, cc, addresses in cases:
+            with self.subTest(recipient=recipient, cc_email=cc):
+                with MailServer(self.certs.localhost) as server:
+                    self.write_settings(account(server.port, send_password_email=False,
+                                                cc_email=cc))
+                    self.assertDownload(self.encrypt(recipient=recipient))
+                self.assertEqual([m["rcpt_tos"] for m in server.mails()], [addresses])
+
     def test_group_recipients_are_flattened(self):
         with MailServer(self.certs.localhost) as server:
             self.write_settings(account(server.port, send_password_email=False,
@@ -275,6 +290,12 @@ class Failures(MailCase):
             ("line break in recipient", "normal", None, line_break, "To", False),
             ("recipient names no address", "normal", None, {"recipient": "Nessuno:;"},
              "Nessun indirizzo", False),
+            ("semicolon list in recipient", "normal", None, {"recipient": "a@b.it; c@d.it"},
+             NOT_A_LIST % ("To", "a@b.it; c@d.it"), False),
+            ("bare word in recipient", "normal", None, {"recipient": "non-un-indirizzo"},
+             NOT_A_LIST % ("To", "non-un-indirizzo"), False),
+            ("trailing text in cc", "normal", None, {"cc_email": "c@d.it altro"},
+             NOT_A_LIST % ("Cc", "c@d.it altro"), False),
             ("line break in subject", "normal", None, {"email_subject": "a\r\nBcc: x@example.com"},
              "Subject", False),
             ("line break in user", "normal", None, {"smtp_user": USER + "\n"}, "From", False),

@@ -60,6 +60,34 @@ TEST(ProtectPdf, ABlankPasswordIsUsedUnchanged) {
   EXPECT_EQ(page_numbers(output, "   ").size(), 1u);
 }
 
+// `unit` repeated to at least `bytes` bytes, then cut to exactly `bytes`.
+std::string password_of(const std::string& unit, size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += unit;
+  return text.substr(0, bytes);
+}
+
+TEST(ProtectPdf, OnlyTheFirst127BytesOfALongPasswordCount) {
+  // The multi-byte units put a character across byte 127 at 128 and 1,000.
+  const struct {
+    const char* unit;
+    size_t bytes;
+  } cases[] = {{"a", 127}, {"a", 128}, {"a", 1000},
+               {"è", 127}, {"è", 128}, {"€", 1000}};
+  const std::string pdf = make_pdf(1);
+  for (const auto& c : cases) {
+    const std::string typed = password_of(c.unit, c.bytes);
+    SCOPED_TRACE(std::string(c.unit) + " x " + std::to_string(c.bytes) + " bytes");
+    const std::string output = protect_pdf(pdf, typed);
+    EXPECT_EQ(page_numbers(output, typed.c_str()).size(), 1u);
+    EXPECT_EQ(page_numbers(output, typed.substr(0, 127).c_str()).size(), 1u);
+    std::string wrong = typed;
+    wrong[0] = 'Z';
+    EXPECT_THROW(page_numbers(output, wrong.c_str()), QPDFExc);
+    EXPECT_THROW(page_numbers(output, typed.substr(0, 126).c_str()), QPDFExc);
+  }
+}
+
 TEST(ProtectPdf, UnreadableUploadsThrowThePdfLibrarysText) {
   const std::string whole = make_pdf(2);
   const std::string cases[] = {"", "non è un PDF", "%PDF-1.7\n", whole.substr(0, 20)};

@@ -195,6 +195,23 @@ class EncryptTest(unittest.TestCase):
         self.assertEqual(qpdf("--password=", "--show-npages", path)[0], 2)
         self.assertEqual(qpdf("--password= ", "--show-npages", path)[0], 2)
 
+    def test_only_the_first_127_bytes_of_a_long_password_count(self):
+        # A multi-byte unit puts a character across byte 127 at 128 and 1,000.
+        cases = [("a", 127), ("a", 128), ("a", 1000), ("\u00e8", 127), ("\u00e8", 128),
+                 ("\u20ac", 1000)]
+        path = os.path.join(self.dest, "lunga.pdf")
+        for unit, size in cases:
+            typed = (unit.encode() * size)[:size]
+            with self.subTest(unit=unit, bytes=size):
+                reply = self.encrypt([("password", typed)])
+                with open(path, "wb") as f:
+                    f.write(self.assertDownload(reply, "contratto_protetto.pdf"))
+                wrong = b"Z" + typed[1:]
+                for password, opens in ((typed, True), (typed[:127], True), (wrong, False),
+                                        (typed[:126], False)):
+                    status, _, err = qpdf(b"--password=" + password, "--show-npages", path)
+                    self.assertEqual(status, 0 if opens else 2, err)
+
     # --- local save ---------------------------------------------------------
 
     def test_saved_file_is_the_download(self):

@@ -1,0 +1,22 @@
+// address_list: the addresses named by the From, To and Cc values of an
+// e-mail, through GMime's address parser.
+//
+// Pure functions; each call has its own parser and options, so calls from
+// several request threads run at once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The address of the first mailbox in `from`, as the parser reads it even
+// when more follows (the login name may be a plain name); empty when none.
+std::string first_mailbox(const std::string& from);
+
+// The addresses of the mailboxes of `list`, groups flattened, in their
+// order. `list` must be an RFC 5322 address list as a whole, since every
+// recipient typed is either mailed or refused: anything the parser would
+// skip (a ";" between addresses, trailing text), a mailbox without
+// local-part@domain (a bare word) or an empty item throws
+// std::invalid_argument with a text naming `header` and `list`. An empty
+// group is a list that names nobody.
+std::vector<std::string> whole_address_list(const char* header, const std::string& list);
