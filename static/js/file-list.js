@@ -115,6 +115,8 @@ class FileEntry {
       this.buttons.append(button("Scarica comunque", `Scarica comunque ${this.name}`, () => this.actions.downloadAnyway(this)));
     }
     this.buttons.append(button("Riprova", `Riprova ${this.name}`, () => this.actions.retry(this)));
+    // A file can fail while the others of its run are still on their way.
+    this.setLocked(this.actions.isLocked());
   }
 
   setLocked(locked) {
@@ -137,7 +139,8 @@ export class FileList {
     this.list = list;
     this.area = area;
     this.entries = [];
-    this.actions = { ...actions, remove: (e) => this.remove(e) };
+    this.locked = false;
+    this.actions = { ...actions, remove: (e) => this.remove(e), isLocked: () => this.locked };
     this.onChange = onChange;
   }
 
@@ -175,6 +178,7 @@ export class FileList {
   }
 
   setLocked(locked) {
+    this.locked = locked;
     this.entries.forEach((e) => e.setLocked(locked));
   }
 }
