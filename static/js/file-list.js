@@ -68,6 +68,10 @@ class FileEntry {
     return this.node.dataset.state === "pending" || this.node.dataset.state === "error";
   }
 
+  hasFailed() {
+    return this.node.dataset.state === "error";
+  }
+
   isDone() {
     return this.node.dataset.state === "done";
   }
@@ -117,6 +121,14 @@ class FileEntry {
     this.buttons.append(button("Riprova", `Riprova ${this.name}`, () => this.actions.retry(this)));
     // A file can fail while the others of its run are still on their way.
     this.setLocked(this.actions.isLocked());
+  }
+
+  // Brings the entry into view with the focus on it, for a user sent here
+  // from the run's summary.
+  reveal() {
+    this.node.tabIndex = -1;
+    this.node.scrollIntoView({ block: "center" });
+    this.node.focus();
   }
 
   setLocked(locked) {

@@ -15,8 +15,8 @@ import { clearFieldError, clearOnEdit, showFieldError } from "./field-error.js";
 import { FileList } from "./file-list.js";
 import { passwordProblem } from "./password-field.js";
 import { hasPdfSignature } from "./pdf-signature.js";
-import { hasUnsavedSettings, showUnsavedSettings } from "./settings.js";
-import { showStatus, clearStatus } from "./status.js";
+import { hasUnsavedSettings, saveSettingsNow } from "./settings.js";
+import { addStatusAction, showStatus, clearStatus } from "./status.js";
 
 const byId = (id) => document.getElementById(id);
 
@@ -148,8 +148,11 @@ export function setupProtect() {
       return;
     }
     if (options.sendEmail && hasUnsavedSettings()) {
-      report("error", "Le impostazioni e-mail hanno modifiche non salvate, ma l'invio usa quelle salvate: salvale (o annullale) e poi premi di nuovo.");
-      showUnsavedSettings();
+      report("error", "Le impostazioni e-mail hanno modifiche non salvate, ma l'invio usa quelle salvate: salvale, poi premi di nuovo «Proteggi».");
+      addStatusAction(status, "Salva le impostazioni", () => {
+        clearStatus(status);
+        saveSettingsNow();
+      });
       return;
     }
     lock(true);
@@ -164,6 +167,11 @@ export function setupProtect() {
     lock(false);
     if (!hasEnded()) {
       report(...summary(done, entries.length));
+      const failed = entries.find((e) => e.hasFailed());
+      if (failed) {
+        // On a small window the file's own message may be out of view.
+        addStatusAction(status, "Vai al file non riuscito", () => failed.reveal());
+      }
     }
   };
 

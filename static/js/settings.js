@@ -28,10 +28,10 @@ export function hasUnsavedSettings() {
   return snapshot() !== stored;
 }
 
-// Opens the panel on its save button, for a user who has to save first.
-export function showUnsavedSettings() {
+// Opens the panel and saves it, for a user who has to save first.
+export function saveSettingsNow() {
   byId("settings-panel").open = true;
-  byId("save-settings").scrollIntoView({ block: "nearest" });
+  byId("settings-form").requestSubmit();
 }
 
 function syncUnsaved() {

@@ -44,6 +44,9 @@ for (const size of SIZES) {
         assert.ok(await inView(page, "#protect-status"), "the summary is out of view");
         await screenshot(page, `22-batch-error-${size.width}`, { fullPage: false });
         await screenshot(page, `23-batch-error-${size.width}-whole`);
+        // The summary leads to the failed file's own message.
+        await page.click("#protect-status >> text=Vai al file non riuscito");
+        assert.ok(await inView(page, "#file-list .file-item[data-state=error] .file-detail"), "the failed file's message is out of view");
       }, { viewport: size });
     });
 

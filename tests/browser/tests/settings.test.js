@@ -180,7 +180,7 @@ describe("settings panel", () => {
       assert.match(await page.textContent("#protect-status"), /modifiche non salvate/);
       assert.deepEqual(sent, []);
 
-      await page.click("#save-settings");
+      await page.click("#protect-status >> text=Salva le impostazioni");
       assert.equal(await waitForMessage(page), "Impostazioni salvate con successo.");
       assert.equal(await page.isVisible("#settings-unsaved"), false);
     });
