@@ -1,6 +1,8 @@
 // Every request the page makes goes through here, so that once the program
 // has been ended nothing more is sent, and so that every reply, whatever its
-// shape, becomes a { status, message } the page can show.
+// shape, becomes a { status, message, fromProgram } the page can show;
+// `fromProgram` tells a status reply of the program from the page's own
+// wording for a reply that was none.
 
 let programEnded = false;
 
@@ -22,15 +24,15 @@ export async function readStatusReply(response) {
   try {
     const data = JSON.parse(text);
     if (data && typeof data.message === "string") {
-      return { status: data.status === "success" ? "success" : "error", message: data.message };
+      return { status: data.status === "success" ? "success" : "error", message: data.message, fromProgram: true };
     }
   } catch (_) {
     // not JSON: fall through to the generic wording
   }
   if (response.ok) {
-    return { status: "error", message: "Risposta inattesa dal programma." };
+    return { status: "error", message: "Risposta inattesa dal programma.", fromProgram: false };
   }
-  return { status: "error", message: `Il programma ha risposto con un errore (HTTP ${response.status}).` };
+  return { status: "error", message: `Il programma ha risposto con un errore (HTTP ${response.status}).`, fromProgram: false };
 }
 
 // Sends one request; answers the Response, or null when nothing was sent
@@ -46,7 +48,7 @@ export async function send(path, init) {
   }
 }
 
-// POSTs `body` as JSON and answers { status, message }.
+// POSTs `body` as JSON and answers { status, message, fromProgram }.
 export async function postJson(path, body) {
   const response = await send(path, {
     method: "POST",
@@ -54,7 +56,7 @@ export async function postJson(path, body) {
     body: JSON.stringify(body),
   });
   if (!response) {
-    return { status: "error", message: programEnded ? ENDED : UNREACHABLE };
+    return { status: "error", message: programEnded ? ENDED : UNREACHABLE, fromProgram: false };
   }
   return readStatusReply(response);
 }

@@ -27,13 +27,13 @@ async function readReply(xhr) {
 }
 
 // Resolves with { kind: "pdf", blob, filename } or
-// { kind: "status", httpStatus, status, message }; never rejects.
+// { kind: "status", httpStatus, status, message, fromProgram }; never rejects.
 // onProgress(fraction) follows the upload; onProcessing() fires when the
 // upload is complete and the program is working on it.
 export function sendForProtection(file, options, { onProgress, onProcessing }) {
   return new Promise((resolve) => {
     if (hasEnded()) {
-      resolve({ kind: "status", httpStatus: 0, status: "error", message: "Il programma è stato chiuso." });
+      resolve({ kind: "status", httpStatus: 0, status: "error", message: "Il programma è stato chiuso.", fromProgram: false });
       return;
     }
     const xhr = new XMLHttpRequest();
@@ -46,7 +46,7 @@ export function sendForProtection(file, options, { onProgress, onProcessing }) {
     };
     xhr.upload.onload = () => onProcessing();
     xhr.onload = () => readReply(xhr).then(resolve);
-    xhr.onerror = () => resolve({ kind: "status", httpStatus: 0, status: "error", message: UNREACHABLE });
+    xhr.onerror = () => resolve({ kind: "status", httpStatus: 0, status: "error", message: UNREACHABLE, fromProgram: false });
     xhr.send(buildForm(file, options));
   });
 }

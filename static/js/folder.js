@@ -1,15 +1,17 @@
 // "Scegli cartella": the program opens the desktop's folder dialog and the
 // request waits, for minutes if need be, until the user closes it. The rest
-// of the page stays usable meanwhile; only this button waits.
+// of the page stays usable meanwhile; only this button waits. Its messages
+// stand under the folder field.
 
 import { hold, track } from "./activity.js";
 import { getJson, hasEnded, UNREACHABLE } from "./api.js";
+import { clearFieldError } from "./field-error.js";
 import { showStatus, clearStatus } from "./status.js";
 
 export function setupFolderChooser() {
   const button = document.getElementById("choose-folder");
   const field = document.getElementById("dest-folder");
-  const status = document.getElementById("protect-status");
+  const status = document.getElementById("folder-status");
 
   button.addEventListener("click", async () => {
     if (hasEnded()) {
@@ -26,6 +28,7 @@ export function setupFolderChooser() {
       showStatus(status, "error", UNREACHABLE);
     } else if (typeof reply.folder === "string" && reply.folder !== "") {
       field.value = reply.folder;
+      clearFieldError(field);
       showStatus(status, "info", "Cartella scelta.");
       field.focus();
     } else {

@@ -2,6 +2,8 @@
 // show/hide, and copying it to the clipboard. The password only ever lives
 // in its own input; nothing here writes it anywhere else.
 
+import { isMasked, prepareSecret, setMasked } from "./secret-input.js";
+
 // No look-alike characters (0/O, 1/l/I), so a password read aloud or copied
 // by hand survives; 20 of these 64 characters give 120 bits.
 const ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789-_.!?#+";
@@ -20,14 +22,16 @@ export function generatePassword() {
   return chars.join("");
 }
 
-// Wires a "Mostra"/"Nascondi" button to the password input it controls.
-export function setupVisibilityToggle(button, input) {
+// Wires a "Mostra"/"Nascondi" button to the secret input it controls. The
+// label says what a press does; `onChange(visible)` follows every change.
+export function setupVisibilityToggle(button, input, onChange = () => {}) {
+  prepareSecret(input);
   const set = (visible) => {
-    input.type = visible ? "text" : "password";
+    setMasked(input, !visible);
     button.textContent = visible ? "Nascondi" : "Mostra";
-    button.setAttribute("aria-pressed", String(visible));
+    onChange(visible);
   };
-  button.addEventListener("click", () => set(input.type === "password"));
+  button.addEventListener("click", () => set(isMasked(input)));
   return set;
 }
 

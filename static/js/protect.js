@@ -1,14 +1,22 @@
 // The protect form: the chosen files, the password and the two options. One
 // POST /encrypt per file, in turn, all with the same options; each file's
-// entry shows its own result.
+// entry shows its own result. "Proteggi" takes only the files not done yet;
+// a failed file can be tried again on its own, or, when only the save or
+// the e-mail failed, had as a plain download.
 
 import { hold, track } from "./activity.js";
 import { hasEnded } from "./api.js";
+import { readAddressList } from "./addresses.js";
 import { offerDownload } from "./download.js";
 import { setupDropzone } from "./dropzone.js";
 import { sendForProtection } from "./encrypt.js";
+import { explainProtectFailure } from "./failure.js";
+import { clearFieldError, clearOnEdit, showFieldError } from "./field-error.js";
 import { FileList } from "./file-list.js";
-import { showStatus, clearStatus } from "./status.js";
+import { passwordProblem } from "./password-field.js";
+import { hasPdfSignature } from "./pdf-signature.js";
+import { hasUnsavedSettings, saveSettingsNow } from "./settings.js";
+import { addStatusAction, showStatus, clearStatus } from "./status.js";
 
 const byId = (id) => document.getElementById(id);
 
@@ -16,26 +24,32 @@ function readOptions() {
   return {
     password: byId("password").value,
     saveLocal: byId("save-local").checked,
-    destFolder: byId("dest-folder").value,
+    destFolder: byId("dest-folder").value.trim(),
     sendEmail: byId("send-email").checked,
-    recipient: byId("recipient").value,
+    recipients: readAddressList(byId("recipient").value),
   };
 }
 
-// The first reason not to send anything yet, with the field to fix; null when
-// the form can go.
+// The first reason not to send anything yet, as { field, message }; null
+// when the form can go. `files` are the entries to protect.
 function problemWith(files, options) {
-  if (files.entries.length === 0) {
-    return { message: "Nessun file PDF caricato.", focus: "choose-files" };
+  if (files.length === 0) {
+    return { field: byId("choose-files"), message: "Scegli almeno un file PDF." };
   }
-  if (options.password === "") {
-    return { message: "La password è obbligatoria.", focus: "password" };
+  const password = passwordProblem();
+  if (password) {
+    return password;
   }
   if (options.saveLocal && options.destFolder === "") {
-    return { message: "Indica la cartella di destinazione, oppure disattiva il salvataggio.", focus: "dest-folder" };
+    return { field: byId("dest-folder"), message: "Indica la cartella di destinazione, oppure disattiva il salvataggio." };
   }
-  if (options.sendEmail && options.recipient.trim() === "") {
-    return { message: "Indica il destinatario, oppure disattiva l'invio per e-mail.", focus: "recipient" };
+  if (options.sendEmail) {
+    if (options.recipients.list === "") {
+      return { field: byId("recipient"), message: "Indica il destinatario, oppure disattiva l'invio per e-mail." };
+    }
+    if (options.recipients.bad !== null) {
+      return { field: byId("recipient"), message: `«${options.recipients.bad}» non sembra un indirizzo e-mail. Separa più indirizzi con una virgola o un punto e virgola.` };
+    }
   }
   return null;
 }
@@ -51,31 +65,26 @@ function successNote(options) {
   return notes.join(" ");
 }
 
-// A reply's message is shown as the program sent it: a failure carries the
-// text of whatever failed, unchanged. The program saves before it mails, so
-// after a failure with both options on the file may already be in the
-// folder; the reply cannot say which step failed.
-function failureText(result, options) {
-  if (result.httpStatus !== 500) {
-    return result.message;
-  }
-  const text = result.message || "Operazione non riuscita.";
-  if (options.saveLocal && options.sendEmail) {
-    return `${text} Se l'errore riguarda l'invio per e-mail, il file protetto è già stato salvato nella cartella di destinazione.`;
-  }
-  return text;
+function formOptions(options) {
+  return {
+    password: options.password,
+    saveLocal: options.saveLocal,
+    destFolder: options.destFolder,
+    sendEmail: options.sendEmail,
+    recipient: options.recipients.list,
+  };
 }
 
-async function protectOne(entry, options) {
-  const result = await sendForProtection(entry.file, options, {
+async function protectOne(entry, options, note = successNote(options)) {
+  const result = await sendForProtection(entry.file, formOptions(options), {
     onProgress: (fraction) => entry.uploading(fraction),
     onProcessing: () => entry.processing(),
   });
   if (result.kind === "pdf") {
-    entry.succeeded(result.filename, offerDownload(result.blob, result.filename), successNote(options));
+    entry.succeeded(result.filename, offerDownload(result.blob, result.filename), note);
     return true;
   }
-  entry.failed(failureText(result, options));
+  entry.failed(explainProtectFailure(result, options));
   return false;
 }
 
@@ -89,11 +98,22 @@ function summary(done, total) {
   return ["error", `Completati ${done} file su ${total}: i motivi degli errori sono nell'elenco.`];
 }
 
+// What a file that was protected without its save or e-mail says.
+function plainDownloadNote(options) {
+  const missed = [];
+  if (options.saveLocal) {
+    missed.push("non salvato nella cartella");
+  }
+  if (options.sendEmail) {
+    missed.push("non inviato per e-mail");
+  }
+  return `Solo scaricato (${missed.join(", ")}).`;
+}
+
 export function setupProtect() {
   const form = byId("protect-form");
   const status = byId("protect-status");
   const button = byId("protect-button");
-  const files = new FileList(byId("file-list"), byId("file-area"));
   let running = false;
 
   const lock = (on) => {
@@ -106,43 +126,89 @@ export function setupProtect() {
     files.setLocked(on);
   };
 
-  setupDropzone({
-    zone: byId("dropzone"),
-    input: byId("pdf-input"),
-    button: byId("choose-files"),
-    accepts: () => !running && !hasEnded(),
-    onFiles: (chosen) => {
-      files.add(chosen);
-      clearStatus(status);
-    },
-  });
-  byId("clear-files").addEventListener("click", () => files.clear());
+  // The summary of a run ends up where the user looks: in view, with focus.
+  const report = (kind, text) => {
+    showStatus(status, kind, text);
+    status.scrollIntoView({ block: "nearest" });
+    status.focus();
+  };
 
-  form.addEventListener("submit", async (event) => {
-    event.preventDefault();
+  // Checks the form, then sends each of `entries` in turn; `adjust` changes
+  // the options typed for this run, `note` words a success from them.
+  const run = async (entries, { adjust = (o) => o, note } = {}) => {
     if (running || hasEnded()) {
       return;
     }
-    const options = readOptions();
-    const problem = problemWith(files, options);
+    const typed = readOptions();
+    const options = adjust(typed);
+    const problem = problemWith(entries, options);
     if (problem) {
-      showStatus(status, "error", problem.message);
-      byId(problem.focus).focus();
+      clearStatus(status);
+      showFieldError(problem.field, problem.message);
       return;
     }
-    const entries = [...files.entries];
+    if (options.sendEmail && hasUnsavedSettings()) {
+      report("error", "Le impostazioni e-mail hanno modifiche non salvate, ma l'invio usa quelle salvate: salvale, poi premi di nuovo «Proteggi».");
+      addStatusAction(status, "Salva le impostazioni", () => {
+        clearStatus(status);
+        saveSettingsNow();
+      });
+      return;
+    }
     lock(true);
     entries.forEach((e) => e.waiting());
     let done = 0;
     await track(async () => {
       for (const [i, entry] of entries.entries()) {
         showStatus(status, "busy", `Protezione in corso: file ${i + 1} di ${entries.length}…`);
-        done += (await protectOne(entry, options)) ? 1 : 0;
+        done += (await protectOne(entry, options, note && note(typed))) ? 1 : 0;
       }
     });
     lock(false);
     if (!hasEnded()) {
-      showStatus(status, ...summary(done, entries.length));
+      report(...summary(done, entries.length));
+      const failed = entries.find((e) => e.hasFailed());
+      if (failed) {
+        // On a small window the file's own message may be out of view.
+        addStatusAction(status, "Vai al file non riuscito", () => failed.reveal());
+      }
     }
+  };
+
+  const files = new FileList(byId("file-list"), byId("file-area"), {
+    retry: (entry) => run([entry]),
+    downloadAnyway: (entry) => run([entry], {
+      adjust: (o) => ({ ...o, saveLocal: false, sendEmail: false }),
+      note: plainDownloadNote,
+    }),
+  }, (count) => byId("dropzone").classList.toggle("dropzone-compact", count > 0));
+
+  setupDropzone({
+    zone: byId("dropzone"),
+    input: byId("pdf-input"),
+    button: byId("choose-files"),
+    accepts: () => !running && !hasEnded(),
+    onFiles: async (chosen) => {
+      const checked = await Promise.all(chosen.map(async (file) => ({ file, isPdf: await hasPdfSignature(file) })));
+      files.add(checked);
+      clearFieldError(byId("choose-files"));
+      clearStatus(status);
+    },
+  });
+  byId("clear-files").addEventListener("click", () => {
+    files.clear();
+    clearStatus(status);
+    byId("choose-files").focus();
+  });
+  clearOnEdit(byId("dest-folder"), byId("recipient"));
+
+  form.addEventListener("submit", (event) => {
+    event.preventDefault();
+    const toDo = files.toDo();
+    if (toDo.length === 0 && files.entries.some((e) => e.isDone())) {
+      report("info", "I file dell'elenco sono già protetti: aggiungine altri, oppure usa «Scarica di nuovo».");
+      return;
+    }
+    run(toDo);
   });
 }

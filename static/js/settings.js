@@ -1,8 +1,14 @@
 // The settings panel: every setting of the mail account and of the two
-// e-mails, saved with POST /save_settings or tried with POST /test_smtp.
+// e-mails, saved with POST /save_settings or tried with POST /test_smtp
+// (which stores them too). The port and the Cc list are checked before
+// either goes out; edits not stored yet are marked, because the mail step
+// of a protect request reads the stored settings, not the panel.
 
 import { hold, track } from "./activity.js";
 import { postJson } from "./api.js";
+import { looksLikeOneAddress, readAddressList } from "./addresses.js";
+import { mailGuidance } from "./failure.js";
+import { clearOnEdit, showFieldError } from "./field-error.js";
 import { setupVisibilityToggle } from "./password.js";
 import { showStatus } from "./status.js";
 
@@ -10,18 +16,67 @@ const TEXT_KEYS = ["smtp_server", "smtp_user", "smtp_pass", "cc_email", "email_s
 
 const byId = (id) => document.getElementById(id);
 
-// The port goes as a number when it reads as a whole number, otherwise as the
-// text typed, so the program's own port check can name what is wrong.
-function portValue(text) {
-  return /^\s*[+-]?\d+\s*$/.test(text) ? Number.parseInt(text, 10) : text;
+// The panel as typed, to tell whether it differs from what was stored.
+function snapshot() {
+  const values = TEXT_KEYS.map((key) => byId(key).value);
+  return JSON.stringify([byId("smtp_port").value, byId("send_password_email").checked, ...values]);
 }
 
+let stored = "";
+
+export function hasUnsavedSettings() {
+  return snapshot() !== stored;
+}
+
+// Opens the panel and saves it, for a user who has to save first.
+export function saveSettingsNow() {
+  byId("settings-panel").open = true;
+  byId("settings-form").requestSubmit();
+}
+
+function syncUnsaved() {
+  byId("settings-unsaved").hidden = !hasUnsavedSettings();
+}
+
+function markStored() {
+  stored = snapshot();
+  syncUnsaved();
+}
+
+// { record } to send, or { field, message } for the first value to fix.
 function readSettings() {
-  const record = { smtp_port: portValue(byId("smtp_port").value), send_password_email: byId("send_password_email").checked };
+  const portText = byId("smtp_port").value.trim();
+  const port = /^\d+$/.test(portText) ? Number.parseInt(portText, 10) : NaN;
+  if (!(port >= 1 && port <= 65535)) {
+    return { field: byId("smtp_port"), message: "La porta è un numero intero da 1 a 65535 (di solito 587, oppure 465)." };
+  }
+  const cc = readAddressList(byId("cc_email").value);
+  if (cc.bad !== null) {
+    return { field: byId("cc_email"), message: `«${cc.bad}» non sembra un indirizzo e-mail. Separa più indirizzi con una virgola o un punto e virgola.` };
+  }
+  // Stored as sent: the list with commas, as the program reads it.
+  byId("cc_email").value = cc.list;
+  const record = { smtp_port: port, send_password_email: byId("send_password_email").checked };
   TEXT_KEYS.forEach((key) => {
     record[key] = byId(key).value;
   });
-  return record;
+  return { record };
+}
+
+function showReply(status, reply) {
+  if (reply.status === "success") {
+    showStatus(status, "success", reply.message);
+    return;
+  }
+  const guidance = reply.fromProgram ? mailGuidance(reply.message) : null;
+  showStatus(status, "error", guidance || reply.message, guidance ? reply.message : "");
+}
+
+// A login that is no address is fine for some services, but it is also the
+// sender of every e-mail, so the user is told.
+function syncUserNote() {
+  const user = byId("smtp_user").value.trim();
+  byId("smtp_user-note").hidden = user === "" || looksLikeOneAddress(user);
 }
 
 export function setupSettings() {
@@ -30,20 +85,43 @@ export function setupSettings() {
   const saveButton = byId("save-settings");
   const testButton = byId("test-smtp");
   setupVisibilityToggle(byId("toggle-smtp-pass"), byId("smtp_pass"));
+  clearOnEdit(byId("smtp_port"), byId("cc_email"));
+  markStored();
+  syncUserNote();
+  form.addEventListener("input", syncUnsaved);
+  form.addEventListener("change", syncUnsaved);
+  byId("smtp_user").addEventListener("input", syncUserNote);
 
-  const run = async (path, busyText) => {
+  // `storesAlways`: the connection test stores the record even when the
+  // test itself fails.
+  const run = async (path, busyButton, busyLabel, storesAlways) => {
+    const read = readSettings();
+    if (read.field) {
+      showStatus(status, "error", "Impostazioni non salvate: correggi il campo indicato qui sopra.");
+      byId("settings-panel").open = true;
+      showFieldError(read.field, read.message);
+      return;
+    }
+    const label = busyButton.textContent;
     [saveButton, testButton].forEach((b) => hold(b, "settings", true));
     form.setAttribute("aria-busy", "true");
-    showStatus(status, "busy", busyText);
-    const reply = await track(() => postJson(path, readSettings()));
-    showStatus(status, reply.status === "success" ? "success" : "error", reply.message);
+    busyButton.textContent = busyLabel;
+    showStatus(status, "busy", busyLabel);
+    const sent = snapshot();
+    const reply = await track(() => postJson(path, read.record));
+    if (reply.fromProgram && (storesAlways || reply.status === "success")) {
+      stored = sent;
+      syncUnsaved();
+    }
+    showReply(status, reply);
+    busyButton.textContent = label;
     form.setAttribute("aria-busy", "false");
     [saveButton, testButton].forEach((b) => hold(b, "settings", false));
   };
 
   form.addEventListener("submit", (event) => {
     event.preventDefault();
-    run("/save_settings", "Salvataggio in corso…");
+    run("/save_settings", saveButton, "Salvataggio in corso…", false);
   });
-  testButton.addEventListener("click", () => run("/test_smtp", "Verifica della connessione in corso…"));
+  testButton.addEventListener("click", () => run("/test_smtp", testButton, "Verifica in corso…", true));
 }

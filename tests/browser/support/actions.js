@@ -19,8 +19,26 @@ async function saveDownload(download, dir) {
   return file;
 }
 
+// Waits until the file list holds `count` more entries than `before`; the
+// page lists a file once it has looked at its first bytes.
+async function listed(page, before, count) {
+  await page.waitForFunction((n) => document.querySelectorAll("#file-list .file-item").length === n, before + count);
+}
+
+function listLength(page) {
+  return page.evaluate(() => document.querySelectorAll("#file-list .file-item").length);
+}
+
+// Chooses files with "Scegli i file…".
+async function chooseFiles(page, files) {
+  const before = await listLength(page);
+  await page.setInputFiles("#pdf-input", files);
+  await listed(page, before, files.length);
+}
+
 // Drops files onto the drop zone the way a drag from the desktop does.
 async function dropFiles(page, files) {
+  const before = await listLength(page);
   const payload = files.map((f) => ({ name: f.name, type: f.mimeType, data: f.buffer.toString("base64") }));
   const dataTransfer = await page.evaluateHandle((list) => {
     const transfer = new DataTransfer();
@@ -32,6 +50,34 @@ async function dropFiles(page, files) {
   }, payload);
   await page.dispatchEvent("#dropzone", "dragenter", { dataTransfer });
   await page.dispatchEvent("#dropzone", "drop", { dataTransfer });
+  await listed(page, before, files.length);
+}
+
+// Types the opening password, and its confirmation while that is asked for.
+async function fillPassword(page, password) {
+  await page.fill("#password", password);
+  if (await page.isVisible("#password-confirm")) {
+    await page.fill("#password-confirm", password);
+  }
+}
+
+// From now on, the fields of every form the page uploads are kept in the
+// page (a file as its name); sentForms() reads them.
+async function recordForms(page) {
+  await page.evaluate(() => {
+    window.sentForms = [];
+    const send = XMLHttpRequest.prototype.send;
+    XMLHttpRequest.prototype.send = function (body) {
+      if (body instanceof FormData) {
+        window.sentForms.push(Object.fromEntries([...body.entries()].map(([k, v]) => [k, v instanceof File ? v.name : v])));
+      }
+      return send.call(this, body);
+    };
+  });
+}
+
+function sentForms(page) {
+  return page.evaluate(() => window.sentForms);
 }
 
 // Clicks "Proteggi" and waits until the run is over.
@@ -45,4 +91,4 @@ function entry(page, index) {
   return page.locator("#file-list .file-item").nth(index);
 }
 
-module.exports = { dropFiles, entry, pdfFile, protect, saveDownload, tempDir };
+module.exports = { chooseFiles, dropFiles, entry, fillPassword, pdfFile, protect, recordForms, saveDownload, sentForms, tempDir };

@@ -61,10 +61,11 @@ class Browser {
 }
 
 // Screenshots go into the build folder for review; they are not committed.
-async function screenshot(page, name) {
+// The whole page by default; `{ fullPage: false }` for what the window shows.
+async function screenshot(page, name, { fullPage = true } = {}) {
   const dir = process.env.SCREENSHOT_DIR || path.join(process.cwd(), "screenshots");
   fs.mkdirSync(dir, { recursive: true });
-  await page.screenshot({ path: path.join(dir, `${name}.png`), fullPage: true });
+  await page.screenshot({ path: path.join(dir, `${name}.png`), fullPage });
 }
 
 module.exports = { Browser, screenshot };

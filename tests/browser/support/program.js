@@ -64,6 +64,8 @@ class Program {
     }
     writeScript(path.join(this.binDir, "xdg-open"), `printf '%s\\n' "$*" >> '${path.join(this.root, "xdg-open.log")}'`);
     this.exit = null;
+    // Extra environment for the program, such as SSL_CERT_FILE.
+    this.env = {};
   }
 
   // A fake folder dialog: once the file `release` exists (at once when none
@@ -80,7 +82,7 @@ class Program {
       throw new Error("port 5001 is already taken: run the tests inside scripts/isolated");
     }
     this.stderr = fs.openSync(path.join(this.root, "stderr.log"), "w");
-    const env = { ...process.env, PATH: `${this.binDir}${path.delimiter}${process.env.PATH}` };
+    const env = { ...process.env, ...this.env, PATH: `${this.binDir}${path.delimiter}${process.env.PATH}` };
     delete env.PROGRAM;
     this.proc = spawn(this.exe, [], {
       cwd: this.cwd,

@@ -41,6 +41,9 @@ describe("folder chooser", () => {
       await page.check("#save-local");
       await page.click("#choose-folder");
       assert.equal(await page.isDisabled("#choose-folder"), true, "the button can open a second dialog");
+      // The hint about the dialog stands under the folder field, not at the foot of the form.
+      assert.match(await page.textContent("#folder-status"), /finestra/);
+      assert.ok(await page.isVisible("#folder-status"));
       await page.click("#settings-panel summary");
       await page.click("#save-settings");
       await page.waitForSelector("#settings-status.status-success");

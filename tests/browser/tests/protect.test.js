@@ -7,8 +7,8 @@ const os = require("node:os");
 const path = require("node:path");
 const { describe, test } = require("node:test");
 const { screenshot } = require("../support/browser.js");
-const { dropFiles, entry, pdfFile, protect, saveDownload, tempDir } = require("../support/actions.js");
-const { pageTexts, refusedWithoutPassword, encryptionOf } = require("../support/pdf.js");
+const { chooseFiles, dropFiles, entry, fillPassword, pdfFile, protect, recordForms, saveDownload, sentForms, tempDir } = require("../support/actions.js");
+const { makePdf, pageTexts, refusedWithoutPassword, encryptionOf } = require("../support/pdf.js");
 const { withPage } = require("../support/session.js");
 
 const PASSWORD = "Segreto è 42!";
@@ -18,10 +18,10 @@ describe("protecting files", () => {
     const out = tempDir();
     await withPage(async ({ page }) => {
       await screenshot(page, "01-empty");
-      await page.setInputFiles("#pdf-input", [pdfFile("relazione è€.pdf", ["Pagina 1", "Pagina 2", "Pagina 3"])]);
+      await chooseFiles(page, [pdfFile("relazione è€.pdf", ["Pagina 1", "Pagina 2", "Pagina 3"])]);
       await page.waitForSelector("#file-list .file-item .file-size");
       assert.equal(await entry(page, 0).locator(".file-name").textContent(), "relazione è€.pdf");
-      await page.fill("#password", PASSWORD);
+      await fillPassword(page, PASSWORD);
 
       const downloading = page.waitForEvent("download");
       const summary = await protect(page);
@@ -50,7 +50,7 @@ describe("protecting files", () => {
 
       await dropFiles(page, [pdfFile("primo.pdf", ["Pagina A1"]), pdfFile("secondo.PDF", ["Pagina B1", "Pagina B2"])]);
       assert.deepEqual(await page.locator("#file-list .file-name").allTextContents(), ["primo.pdf", "secondo.PDF"]);
-      await page.fill("#password", PASSWORD);
+      await fillPassword(page, PASSWORD);
       assert.match(await protect(page), /2 file protetti/);
       await screenshot(page, "03-two-files-done");
 
@@ -65,61 +65,168 @@ describe("protecting files", () => {
     fs.rmSync(out, { recursive: true, force: true });
   });
 
-  test("a file that is no PDF gets the program's message; the PDF beside it is still protected", async () => {
+  test("a 1,000-character password: the page says only 127 bytes count, and the file opens with the whole password", async () => {
+    const out = tempDir();
+    // Accented letters take two bytes each in UTF-8, so the cut falls inside
+    // the text, not at a character count.
+    const long = "Questa è una frase lunga, più lunga di quanto serva. ".repeat(20).slice(0, 1000);
+    await withPage(async ({ page }) => {
+      await chooseFiles(page, [pdfFile("lungo.pdf", ["Pagina 1"])]);
+      await fillPassword(page, long.slice(0, 120));
+      assert.equal(await page.isVisible("#password-long"), false, "the note shows for a password under 127 bytes");
+      await fillPassword(page, long);
+      assert.ok(await page.isVisible("#password-long"), "no note for a password over 127 bytes");
+      assert.match(await page.textContent("#password-long"), /127 byte/);
+      const downloading = page.waitForEvent("download");
+      await protect(page);
+      const file = await saveDownload(await downloading, out);
+      assert.deepEqual(pageTexts(file, long), ["Pagina 1"]);
+      assert.ok(refusedWithoutPassword(file));
+    });
+    fs.rmSync(out, { recursive: true, force: true });
+  });
+
+  test("files that are no PDF are refused at once, before any upload", async () => {
+    const png = Buffer.concat([Buffer.from("89504e470d0a1a0a", "hex"), Buffer.alloc(64)]);
+    // Readers look for the header in the first 1,024 bytes only.
+    const lateHeader = Buffer.concat([Buffer.alloc(1024, 0x20), makePdf(["Pagina 1"])]);
+    const cases = [
+      { name: "appunti.txt", mimeType: "text/plain", buffer: Buffer.from("solo testo, niente PDF\n") },
+      { name: "vuoto.pdf", mimeType: "application/pdf", buffer: Buffer.alloc(0) },
+      { name: "foto.pdf", mimeType: "application/pdf", buffer: png },
+      { name: "tardi.PDF", mimeType: "application/pdf", buffer: lateHeader },
+    ];
+    await withPage(async ({ page }) => {
+      const sent = [];
+      page.on("request", (r) => r.url().endsWith("/encrypt") && sent.push(r.url()));
+      await dropFiles(page, cases);
+      for (const [i, c] of cases.entries()) {
+        assert.equal(await entry(page, i).getAttribute("data-state"), "refused", c.name);
+        assert.equal((await entry(page, i).locator(".file-result").textContent()).trim(), "Non è un file PDF.", c.name);
+      }
+      await fillPassword(page, PASSWORD);
+      await page.click("#protect-button");
+      assert.equal((await page.textContent("#choose-files-error")).trim(), "Scegli almeno un file PDF.");
+      assert.deepEqual(sent, []);
+    });
+  });
+
+  test("a damaged PDF gets an Italian line with the program's message below; the PDF beside it is still protected", async () => {
     await withPage(async ({ page }) => {
       const downloads = [];
       page.on("download", (d) => downloads.push(d.suggestedFilename()));
-      await page.setInputFiles("#pdf-input", [
-        { name: "appunti.txt", mimeType: "text/plain", buffer: Buffer.from("solo testo, niente PDF\n") },
+      await chooseFiles(page, [
+        { name: "troncato.pdf", mimeType: "application/pdf", buffer: makePdf(["Pagina 1"]).subarray(0, 40) },
         pdfFile("buono.pdf", ["Pagina 1"]),
       ]);
-      await page.fill("#password", PASSWORD);
+      await fillPassword(page, PASSWORD);
       const refusal = page.waitForResponse((r) => r.url().endsWith("/encrypt"));
       const summary = await protect(page);
-      await screenshot(page, "04-not-a-pdf");
-      const reply = await (await refusal).json();
-      assert.equal(reply.status, "error");
+      await screenshot(page, "04-damaged-pdf");
+      const reply = await refusal;
+      assert.equal(reply.status(), 500);
+      const { message } = await reply.json();
 
       assert.match(summary, /Completati 1 file su 2/);
       assert.equal(await entry(page, 0).getAttribute("data-state"), "error");
-      const message = (await entry(page, 0).locator(".file-result").textContent()).trim();
-      assert.ok(reply.message.length > 0);
-      assert.equal(message, reply.message);
+      assert.equal((await entry(page, 0).locator(".file-result").textContent()).trim(), "Il file PDF è danneggiato o non leggibile.");
+      assert.equal((await entry(page, 0).locator(".file-detail").textContent()).trim(), message);
+      assert.equal(await entry(page, 0).getByRole("button", { name: /Scarica comunque/ }).count(), 0);
       assert.equal(await entry(page, 1).getAttribute("data-state"), "done");
       assert.deepEqual(downloads, ["buono_protetto.pdf"]);
     });
   });
 
-  test("nothing is sent without a file or without a password; the field to fix gets the focus", async () => {
+  test("a second Proteggi takes only the new file; a failed one is tried again on its own", async () => {
+    const root = tempDir();
+    await withPage(async ({ page }) => {
+      await recordForms(page);
+      const downloads = [];
+      page.on("download", (d) => downloads.push(d.suggestedFilename()));
+      const named = async () => (await sentForms(page)).map((f) => f.pdf_file);
+
+      await chooseFiles(page, [pdfFile("primo.pdf", ["Pagina 1"])]);
+      await fillPassword(page, PASSWORD);
+      await protect(page);
+      await chooseFiles(page, [pdfFile("secondo.pdf", ["Pagina 1"])]);
+      assert.match(await protect(page), /il file è protetto/);
+      assert.deepEqual(await named(), ["primo.pdf", "secondo.pdf"]);
+      assert.deepEqual(downloads, ["primo_protetto.pdf", "secondo_protetto.pdf"]);
+      assert.equal(await entry(page, 0).getAttribute("data-state"), "done");
+      assert.equal(await entry(page, 0).locator(".file-download").count(), 1, "a done file lost its link");
+
+      // Nothing left to do: nothing is sent.
+      await page.click("#protect-button");
+      await page.waitForSelector("#protect-status.status-info");
+      assert.equal((await named()).length, 2);
+
+      // A folder that is not there yet fails the third file only; "Riprova"
+      // sends that one again once the folder exists.
+      const folder = path.join(root, "arriva-dopo");
+      await page.check("#save-local");
+      await page.fill("#dest-folder", `  ${folder}  `);
+      await chooseFiles(page, [pdfFile("terzo.pdf", ["Pagina 1"])]);
+      await protect(page);
+      assert.equal(await entry(page, 2).getAttribute("data-state"), "error");
+      fs.mkdirSync(folder);
+      await entry(page, 2).getByRole("button", { name: /Riprova/ }).click();
+      await page.waitForFunction(() => document.querySelectorAll("#file-list .file-item")[2].dataset.state === "done");
+      assert.deepEqual(await named(), ["primo.pdf", "secondo.pdf", "terzo.pdf", "terzo.pdf"]);
+      assert.ok(fs.existsSync(path.join(folder, "terzo_protetto.pdf")), "blanks around the folder were not trimmed");
+
+      await page.click("#clear-files");
+      assert.equal(await page.locator("#file-list .file-item").count(), 0);
+    });
+    fs.rmSync(root, { recursive: true, force: true });
+  });
+
+  test("nothing is sent while the form is not ready; the message stands under the field to fix, which gets the focus", async () => {
+    const folder = tempDir();
+    // Each row adds to the form what the row before it lacked.
+    const cases = [
+      { field: "choose-files", text: /^Scegli almeno un file PDF\.$/, setUp: async () => {} },
+      {
+        field: "password", text: /^La password è obbligatoria\.$/,
+        setUp: (page) => chooseFiles(page, [pdfFile("a.pdf", ["Pagina 1"])]),
+      },
+      { field: "password-confirm", text: /non coincidono/, setUp: (page) => page.fill("#password", PASSWORD) },
+      {
+        field: "dest-folder", text: /cartella di destinazione/,
+        setUp: async (page) => {
+          await page.fill("#password-confirm", PASSWORD);
+          await page.check("#save-local");
+          await page.fill("#dest-folder", "   ");
+        },
+      },
+      {
+        field: "recipient", text: /destinatario/,
+        setUp: async (page) => {
+          await page.fill("#dest-folder", folder);
+          await page.check("#send-email");
+          await page.fill("#recipient", "   ");
+        },
+      },
+      { field: "recipient", text: /«non-un-indirizzo» non sembra un indirizzo/, setUp: (page) => page.fill("#recipient", "a@esempio.it; non-un-indirizzo") },
+    ];
     await withPage(async ({ page }) => {
       const sent = [];
       page.on("request", (r) => r.url().endsWith("/encrypt") && sent.push(r.url()));
-
-      await page.fill("#password", PASSWORD);
-      await page.click("#protect-button");
-      assert.equal(await page.textContent("#protect-status"), "Nessun file PDF caricato.");
-      assert.equal(await page.evaluate(() => document.activeElement.id), "choose-files");
-
-      await page.fill("#password", "");
-      await page.setInputFiles("#pdf-input", [pdfFile("a.pdf", ["Pagina 1"])]);
-      await page.click("#protect-button");
-      assert.equal(await page.textContent("#protect-status"), "La password è obbligatoria.");
-      assert.equal(await page.evaluate(() => document.activeElement.id), "password");
-
-      // A switch turned on with its field left empty would silently do nothing.
-      await page.fill("#password", PASSWORD);
-      await page.check("#save-local");
-      await page.click("#protect-button");
-      assert.match(await page.textContent("#protect-status"), /cartella di destinazione/);
-      assert.equal(await page.evaluate(() => document.activeElement.id), "dest-folder");
-      await page.uncheck("#save-local");
-      await page.check("#send-email");
-      await page.fill("#recipient", "   ");
-      await page.click("#protect-button");
-      assert.match(await page.textContent("#protect-status"), /destinatario/);
-      assert.equal(await page.evaluate(() => document.activeElement.id), "recipient");
+      for (const c of cases) {
+        await c.setUp(page);
+        await page.click("#protect-button");
+        const error = page.locator(`#${c.field}-error`);
+        assert.match((await error.textContent()).trim(), c.text, c.field);
+        assert.ok(await error.isVisible(), `${c.field}: the message is hidden`);
+        assert.equal(await page.evaluate(() => document.activeElement.id), c.field);
+        assert.equal(await page.getAttribute(`#${c.field}`, "aria-invalid"), "true");
+        assert.match(await page.getAttribute(`#${c.field}`, "aria-describedby"), new RegExp(`${c.field}-error`));
+      }
+      await screenshot(page, "11-field-error");
       assert.deepEqual(sent, []);
+      await page.fill("#recipient", "a@esempio.it");
+      assert.equal(await page.getAttribute("#recipient", "aria-invalid"), null, "the mark stays after an edit");
     });
+    fs.rmSync(folder, { recursive: true, force: true });
   });
 
   test("while a file is on its way its progress shows and the buttons are disabled, then its result", async () => {
@@ -130,8 +237,8 @@ describe("protecting files", () => {
       await cdp.send("Network.emulateNetworkConditions", {
         offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: 1024 * 1024,
       });
-      await page.setInputFiles("#pdf-input", [pdfFile("grande.pdf", ["Pagina 1"], 3 * 1024 * 1024)]);
-      await page.fill("#password", PASSWORD);
+      await chooseFiles(page, [pdfFile("grande.pdf", ["Pagina 1"], 3 * 1024 * 1024)]);
+      await fillPassword(page, PASSWORD);
       // Records, at every change of the entry's state, whether the protect
       // button and the file button could be used.
       await page.evaluate(() => {
@@ -166,8 +273,8 @@ describe("saving into a folder", () => {
     const folder = tempDir();
     const out = tempDir();
     await withPage(async ({ page }) => {
-      await page.setInputFiles("#pdf-input", [pdfFile("contratto.pdf", ["Pagina 1"])]);
-      await page.fill("#password", PASSWORD);
+      await chooseFiles(page, [pdfFile("contratto.pdf", ["Pagina 1"])]);
+      await fillPassword(page, PASSWORD);
       await page.check("#save-local");
       await page.fill("#dest-folder", folder);
       const downloading = page.waitForEvent("download");
@@ -185,8 +292,8 @@ describe("saving into a folder", () => {
     await withPage(async ({ page }) => {
       const downloads = [];
       page.on("download", (d) => downloads.push(d));
-      await page.setInputFiles("#pdf-input", [pdfFile("contratto.pdf", ["Pagina 1"])]);
-      await page.fill("#password", PASSWORD);
+      await chooseFiles(page, [pdfFile("contratto.pdf", ["Pagina 1"])]);
+      await fillPassword(page, PASSWORD);
       await page.check("#save-local");
       await page.fill("#dest-folder", path.join(os.tmpdir(), "proteggipdf-nessuna-cartella"));
       await protect(page);

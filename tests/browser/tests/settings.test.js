@@ -3,8 +3,11 @@
 
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
+const net = require("node:net");
 const { describe, test } = require("node:test");
+const { chooseFiles, fillPassword, pdfFile } = require("../support/actions.js");
 const { screenshot } = require("../support/browser.js");
+const { SmtpServer } = require("../support/smtp.js");
 const { withPage } = require("../support/session.js");
 
 // Values that a careless page would mangle: markup, quotes, ampersands,
@@ -26,6 +29,16 @@ async function fillSettings(page) {
   }
   await page.fill("#smtp_port", "2525");
   await page.check("#send_password_email");
+}
+
+// A port on this machine where nothing listens.
+function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer().listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
 }
 
 async function waitForMessage(page) {
@@ -104,19 +117,106 @@ describe("settings panel", () => {
     });
   });
 
-  test("a port that is no whole number is sent as the text typed, and unticking is kept", async () => {
+  test("a port that is no whole number from 1 to 65535, or a Cc that is no address list, is refused at its field and nothing is sent", async () => {
+    const cases = [
+      { field: "smtp_port", value: "abc" },
+      { field: "smtp_port", value: "70000" },
+      { field: "smtp_port", value: "-5" },
+      { field: "smtp_port", value: "" },
+      { field: "smtp_port", value: "58.7" },
+      { field: "cc_email", value: "copia@esempio.it; non-un-indirizzo" },
+    ];
     await withPage(async ({ page, program }) => {
+      const sent = [];
+      page.on("request", (r) => /save_settings|test_smtp/.test(r.url()) && sent.push(r.url()));
       await page.click("#settings-panel summary");
-      await page.fill("#smtp_port", "porta 25");
+      for (const c of cases) {
+        for (const button of ["#save-settings", "#test-smtp"]) {
+          await page.fill(`#${c.field}`, c.value);
+          await page.click(button);
+          const error = page.locator(`#${c.field}-error`);
+          assert.ok(await error.isVisible(), `${c.value}: no message at the field`);
+          assert.equal(await page.evaluate(() => document.activeElement.id), c.field);
+          assert.equal(await page.getAttribute(`#${c.field}`, "aria-invalid"), "true");
+        }
+        if (c === cases[0]) {
+          await screenshot(page, "12-bad-port");
+        }
+        await page.fill("#smtp_port", "587");
+        await page.fill("#cc_email", "");
+      }
+      assert.deepEqual(sent, []);
+      assert.equal(fs.existsSync(program.path("settings.json")), false);
+
+      // A semicolon list is stored with commas; unticking is kept.
+      await page.fill("#smtp_port", " 465 ");
+      await page.fill("#cc_email", "uno@esempio.it; due@esempio.it");
       await page.uncheck("#send_password_email");
       await page.click("#save-settings");
       await waitForMessage(page);
       const stored = JSON.parse(fs.readFileSync(program.path("settings.json"), "utf8"));
-      assert.equal(stored.smtp_port, "porta 25");
+      assert.equal(stored.smtp_port, 465);
+      assert.equal(stored.cc_email, "uno@esempio.it, due@esempio.it");
       assert.equal(stored.send_password_email, false);
-      await page.reload();
-      assert.equal(await page.inputValue("#smtp_port"), "porta 25");
     });
+  });
+
+  test("edits not yet saved are marked, and an e-mail waits until they are saved", async () => {
+    await withPage(async ({ page }) => {
+      const sent = [];
+      page.on("request", (r) => r.url().endsWith("/encrypt") && sent.push(r.url()));
+      assert.equal(await page.isVisible("#settings-unsaved"), false);
+      await page.click("#settings-panel summary");
+      await page.fill("#smtp_user", "nome.utente");
+      assert.ok(await page.isVisible("#settings-unsaved"));
+      assert.ok(await page.isVisible("#smtp_user-note"), "no note that a plain login name is also the sender");
+
+      await chooseFiles(page, [pdfFile("a.pdf", ["Pagina 1"])]);
+      await fillPassword(page, "segreta");
+      await page.check("#send-email");
+      await page.fill("#recipient", "cliente@esempio.it");
+      await page.click("#protect-button");
+      await page.waitForSelector("#protect-status.status-error");
+      assert.match(await page.textContent("#protect-status"), /modifiche non salvate/);
+      assert.deepEqual(sent, []);
+
+      await page.click("#protect-status >> text=Salva le impostazioni");
+      assert.equal(await waitForMessage(page), "Impostazioni salvate con successo.");
+      assert.equal(await page.isVisible("#settings-unsaved"), false);
+    });
+  });
+
+  test("a failed connection test says in Italian what to check, with the program's message below", async () => {
+    const smtp = await SmtpServer.start();
+    const closed = await freePort();
+    const cases = [
+      { server: "localhost", port: closed, guidance: /Il server SMTP non risponde/ },
+      { server: "smtp.nessun-nome.invalid", port: 587, guidance: /Il nome del server SMTP non esiste/ },
+      { server: "localhost", port: smtp.info.port, pass: "sbagliata", guidance: /ha rifiutato l'accesso/ },
+    ];
+    try {
+      await withPage(async ({ page }) => {
+        await page.click("#settings-panel summary");
+        for (const c of cases) {
+          await page.fill("#smtp_server", c.server);
+          await page.fill("#smtp_port", String(c.port));
+          await page.fill("#smtp_user", smtp.info.user);
+          await page.fill("#smtp_pass", c.pass || smtp.info.password);
+          const replied = page.waitForResponse((r) => r.url().endsWith("/test_smtp"));
+          await page.click("#test-smtp");
+          const { message } = await (await replied).json();
+          await page.waitForSelector("#settings-status.status-error");
+          assert.match(await page.textContent("#settings-status"), c.guidance, message);
+          assert.equal((await page.textContent("#settings-status .status-detail")).trim(), message);
+        }
+        // And the account as it should be.
+        await page.fill("#smtp_pass", smtp.info.password);
+        await page.click("#test-smtp");
+        assert.equal(await waitForMessage(page), "Connessione SMTP verificata con successo.");
+      }, { prepare: (program) => { program.env.SSL_CERT_FILE = smtp.info.ca; } });
+    } finally {
+      await smtp.stop();
+    }
   });
 
   test("the connection test shows the program's message, here the error of a missing server", async () => {

@@ -7,6 +7,7 @@ const os = require("node:os");
 const path = require("node:path");
 const { describe, test } = require("node:test");
 const { screenshot } = require("../support/browser.js");
+const { chooseFiles, fillPassword } = require("../support/actions.js");
 const { makePdf } = require("../support/pdf.js");
 const { withPage } = require("../support/session.js");
 
@@ -43,8 +44,8 @@ describe("ending the program", () => {
   test("confirming ends the process with status 0; the page says so and sends nothing more", async () => {
     await withPage(async ({ page, program }) => {
       // Ready to send: a file, a password and settings, as a user might leave them.
-      await page.setInputFiles("#pdf-input", [{ name: "a.pdf", mimeType: "application/pdf", buffer: makePdf(["Pagina 1"]) }]);
-      await page.fill("#password", "segreta");
+      await chooseFiles(page, [{ name: "a.pdf", mimeType: "application/pdf", buffer: makePdf(["Pagina 1"]) }]);
+      await fillPassword(page, "segreta");
       // Every request the page starts from here on, by fetch or XHR.
       await page.evaluate(() => {
         window.sent = [];

@@ -4,8 +4,14 @@
 const assert = require("node:assert/strict");
 const { describe, test } = require("node:test");
 const { screenshot } = require("../support/browser.js");
+const { chooseFiles, fillPassword } = require("../support/actions.js");
 const { makePdf } = require("../support/pdf.js");
 const { withPage } = require("../support/session.js");
+
+// Whether a field shows dots instead of its text, by style or by type.
+function masked(page, selector) {
+  return page.$eval(selector, (el) => el.type === "password" || getComputedStyle(el).webkitTextSecurity !== "none");
+}
 
 describe("password helpers", () => {
   test("Genera makes a strong, shown password that Copia puts on the clipboard and nowhere else", async () => {
@@ -14,17 +20,24 @@ describe("password helpers", () => {
       await page.click("#generate-password");
       const first = await page.inputValue("#password");
       assert.equal(first.length, 20);
-      assert.equal(await page.getAttribute("#password", "type"), "text", "a generated password is not shown");
+      assert.equal(await masked(page, "#password"), false, "a generated password is not shown");
+      assert.equal(await page.isVisible("#password-confirm"), false, "a shown password still asks for confirmation");
       await page.click("#generate-password");
       assert.notEqual(await page.inputValue("#password"), first);
+      assert.match(await page.textContent("#password-strength"), /buona/);
 
+      const row = await page.locator("#toggle-password").boundingBox();
       await page.click("#toggle-password");
-      assert.equal(await page.getAttribute("#password", "type"), "password");
-      assert.equal(await page.getAttribute("#toggle-password", "aria-pressed"), "false");
+      assert.equal(await masked(page, "#password"), true);
+      assert.equal(await page.textContent("#toggle-password"), "Mostra");
+      assert.deepEqual(await page.locator("#toggle-password").boundingBox(), row, "the button moved when its label changed");
+      assert.equal(await page.inputValue("#password-confirm"), await page.inputValue("#password"), "Genera left the confirmation empty");
+      // Not a login: the browser must not offer to store it.
+      assert.equal(await page.locator("input[type=password]").count(), 1, "only the SMTP password is a password input");
 
       const password = await page.inputValue("#password");
       await page.click("#copy-password");
-      await page.waitForSelector("#protect-status.status-success");
+      await page.waitForSelector("#password-status.status-success");
       assert.equal(await page.evaluate(() => navigator.clipboard.readText()), password);
       const elsewhere = await page.evaluate((p) => document.documentElement.outerHTML.includes(p) || document.body.innerText.includes(p), password);
       assert.equal(elsewhere, false, "the password shows up outside its field");
@@ -35,14 +48,17 @@ describe("password helpers", () => {
 describe("keyboard and narrow window", () => {
   test("every control is reached with Tab and works from the keyboard", async () => {
     await withPage(async ({ page }) => {
-      const reached = new Set();
+      const order = [];
       for (let i = 0; i < 20; i += 1) {
         await page.keyboard.press("Tab");
-        reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.tagName));
+        order.push(await page.evaluate(() => document.activeElement.id || document.activeElement.tagName));
       }
-      for (const id of ["shutdown-button", "choose-files", "password", "toggle-password", "generate-password", "copy-password", "save-local", "send-email", "protect-button", "SUMMARY"]) {
+      const reached = new Set(order);
+      for (const id of ["shutdown-button", "choose-files", "password", "toggle-password", "generate-password", "copy-password", "password-confirm", "save-local", "send-email", "protect-button", "SUMMARY"]) {
         assert.ok(reached.has(id), `${id} cannot be reached with Tab`);
       }
+      assert.equal(order[0], "choose-files", "the first Tab stop is not the file button");
+      assert.equal(order[order.indexOf("SUMMARY") + 1], "shutdown-button", "«Chiudi programma» is not the last control");
 
       await page.focus("#save-local");
       await page.keyboard.press("Space");
@@ -54,18 +70,18 @@ describe("keyboard and narrow window", () => {
       await page.focus("#password");
       await page.keyboard.type("x");
       await page.keyboard.press("Enter");
-      assert.equal(await page.textContent("#protect-status"), "Nessun file PDF caricato.", "Enter in the password does not submit");
+      assert.equal(await page.textContent("#choose-files-error"), "Scegli almeno un file PDF.", "Enter in the password does not submit");
     });
   });
 
   test("on a narrow window nothing runs off the side, with results and settings open", async () => {
     await withPage(async ({ page }) => {
-      await page.setInputFiles("#pdf-input", [{
+      await chooseFiles(page, [{
         name: "un_nome_di_file_davvero_molto_lungo_senza_spazi_per_vedere_se_va_a_capo.pdf",
         mimeType: "application/pdf",
         buffer: makePdf(["Pagina 1"]),
       }]);
-      await page.fill("#password", "segreta");
+      await fillPassword(page, "segreta");
       await page.click("#protect-button");
       await page.waitForSelector("#protect-status.status-success");
       await page.check("#save-local");

@@ -1,0 +1,29 @@
+// How hard the opening password is to guess, told in words from its length
+// and the kinds of character in it, and the 127-byte limit of the PDF's
+// password: readers use only the first 127 bytes of its UTF-8 form.
+
+export const PDF_PASSWORD_BYTES = 127;
+
+const KINDS = [/\p{Ll}/u, /\p{Lu}/u, /\p{Nd}/u, /[^\p{Ll}\p{Lu}\p{Nd}]/u];
+
+export function utf8Length(text) {
+  return new TextEncoder().encode(text).length;
+}
+
+// The hint shown under the field; empty for an empty password.
+export function strengthHint(password) {
+  const length = [...password].length;
+  if (length === 0) {
+    return "";
+  }
+  const kinds = KINDS.filter((k) => k.test(password)).length;
+  const counted = `${length} ${length === 1 ? "carattere" : "caratteri"}, ${kinds} ${kinds === 1 ? "tipo" : "tipi"} su 4`;
+  if ((length >= 12 && kinds >= 3) || length >= 16) {
+    return `Robustezza: buona (${counted}).`;
+  }
+  const advice = "per una password robusta usa almeno 12 caratteri con minuscole, maiuscole, cifre e simboli, oppure «Genera».";
+  if (length >= 8 && kinds >= 2) {
+    return `Robustezza: media (${counted}): ${advice}`;
+  }
+  return `Robustezza: debole (${counted}): ${advice}`;
+}
