@@ -23,7 +23,7 @@ class StringSink : public Pipeline {
 
 }  // namespace
 
-std::string protect_pdf(const std::string& upload, const std::string& password) {
+std::string protect_pdf(std::string_view upload, const std::string& password) {
   QPDF pdf;
   pdf.setSuppressWarnings(true);
   // qpdf reads from `upload` lazily while writing: it must outlive write().

@@ -5,10 +5,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The upload opened without a password and written whole (pages, outline,
 // form fields, annotations, metadata, attachments) with AES-256 (R6)
 // encryption: `password` opens it and is also the owner password; every
 // permission is allowed. Throws the PDF library's exception when the upload
 // cannot be read or written.
-std::string protect_pdf(const std::string& upload, const std::string& password);
+std::string protect_pdf(std::string_view upload, const std::string& password);
