@@ -69,21 +69,30 @@ def reset_peak(pid):
         f.write("5")
 
 
-def post_encrypt(body, content_type):
-    """One POST /encrypt on a connection of its own; returns the seconds it took."""
+def post_encrypt(body, content_type, sink):
+    """One POST /encrypt on a connection of its own; returns the seconds it took.
+    The reply is read into `sink`, a buffer used again and again, so the
+    client's own page faults do not count as the server's time."""
     start = time.perf_counter()
     conn = http.client.HTTPConnection(HOST, PORT, timeout=600)
     try:
         conn.request("POST", "/encrypt", body, {"Host": HOST_HEADER,
                                                 "Content-Type": content_type})
         resp = conn.getresponse()
-        data = resp.read()
+        length = int(resp.getheader("Content-Length"))
+        if length > len(sink):
+            raise RuntimeError("reply larger than the client's buffer: %d" % length)
+        got = resp.readinto(memoryview(sink)[:length])
     finally:
         conn.close()
     elapsed = time.perf_counter() - start
-    if resp.status != 200 or not data.startswith(b"%PDF"):
-        raise RuntimeError("POST /encrypt answered %d: %r" % (resp.status, data[:200]))
+    if resp.status != 200 or got != length or sink[:4] != b"%PDF":
+        raise RuntimeError("POST /encrypt answered %d: %r" % (resp.status, bytes(sink[:200])))
     return elapsed
+
+
+def reply_sink(body):
+    return bytearray(2 * len(body) + (1 << 20))
 
 
 def time_qpdf(source, target):
@@ -123,18 +132,19 @@ def bench_file(label, path, rounds):
     body, content_type = multipart([("password", PASSWORD)],
                                    [("pdf_file", os.path.basename(path), content)])
     target = path + ".qpdf-out.pdf"
+    sink = reply_sink(body)
     ours, theirs, floors, peaks = [], [], [], []
     floor = Floor(path)
     with Program() as program:
         pid = program.proc.pid
         idle = status_kib(pid, "VmRSS") * 1024
-        post_encrypt(body, content_type)  # warm-up
+        post_encrypt(body, content_type, sink)  # warm-up
         time_qpdf(path, target)
         floor.run()
         for _ in range(rounds):
             time.sleep(0.3)  # lets the previous request's thread free its reply
             reset_peak(pid)
-            ours.append(post_encrypt(body, content_type))
+            ours.append(post_encrypt(body, content_type, sink))
             peaks.append(status_kib(pid, "VmHWM") * 1024)
             theirs.append(time_qpdf(path, target))
             floors.append(floor.run())
@@ -153,8 +163,9 @@ def bench_file(label, path, rounds):
 def encrypt_loop(body, content_type, until):
     """A client's share of the load: requests one after the other until `until`."""
     times = []
+    sink = reply_sink(body)
     while time.time() < until:
-        times.append(post_encrypt(body, content_type))
+        times.append(post_encrypt(body, content_type, sink))
     return times
 
 
@@ -182,7 +193,7 @@ def bench_load(folder):
     print("%-22s %8s %10s %9s %9s" % ("200 pagine, %d at once" % CLIENTS, "requests",
                                       "per s", "median s", "p99 s"))
     with Program():
-        post_encrypt(body, content_type)  # warm-up
+        post_encrypt(body, content_type, reply_sink(body))  # warm-up
         # Client processes, so that the clients do not share one interpreter.
         with ProcessPoolExecutor(CLIENTS) as pool:
             until = time.time() + LOAD_SECONDS
