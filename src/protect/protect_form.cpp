@@ -1,8 +1,9 @@
 #include "protect/protect_form.h"
 
 #include <algorithm>
-#include <streambuf>
 #include <map>
+#include <streambuf>
+#include <string>
 
 #include <Poco/Net/MediaType.h>
 #include <Poco/Net/MessageHeader.h>
