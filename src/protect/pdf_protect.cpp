@@ -38,12 +38,12 @@ std::string protect_pdf(std::string_view upload, const std::string& password) {
   output.reserve(upload.size() + upload.size() / 8 + 64 * 1024);
   StringSink sink(output);
   QPDFWriter writer(pdf);
-  writer.setOutputPipeline(&sink);
   // Every stream is written as the author stored it, only encrypted:
   // compressing the uncompressed ones costs most of the time on scans kept
   // raw, for files no smaller.
   writer.setCompressStreams(false);
   writer.setDecodeLevel(qpdf_dl_none);
+  writer.setOutputPipeline(&sink);
   writer.setR6EncryptionParameters(password.c_str(), password.c_str(),
                                    true, true, true, true, true, true,
                                    qpdf_r3p_full, true);
