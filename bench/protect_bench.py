@@ -1,31 +1,43 @@
-"""Benchmark of POST /encrypt against the qpdf command.
+"""Benchmark of POST /encrypt against the qpdf command and the in-process floor.
 
 Protects generated PDFs of 1, 200 and 5,000 pages and of about 100 MB (images
-stored compressed, and once raw) through the running program, and the same files with
-`qpdf --encrypt U O 256`, alternately for several rounds, and reports the
-median times, their ratio, and the resident memory of the server when idle
-and at its peak for each file (a fresh server for each file).
+stored compressed, and once raw) three ways, alternately for several rounds:
+through the running program, with `qpdf --encrypt U O 256`, and with
+protect_floor, which runs the program's own protect step on the file already
+in memory (no HTTP: the least a request can cost). Reports the median times,
+/encrypt against each of the other two, and the resident memory of the server
+when idle and at its peak for each file (a fresh server for each file).
+
+With "load", instead: 8 clients protect the 200-page file at once for 20 s,
+then 8 parallel qpdf commands do the same work; requests per second and the
+99th-percentile time of each.
 
 Run it inside its own network namespace (it starts the program on port 5001):
     scripts/isolated /usr/bin/python3 bench/protect_bench.py build/proteggipdf [rounds]
+    scripts/isolated /usr/bin/python3 bench/protect_bench.py build/proteggipdf load
 """
 
+import http.client
 import os
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+from concurrent.futures import ProcessPoolExecutor, ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "protect"))
 
 import pdf_fixtures  # noqa: E402
-from program import Program, multipart  # noqa: E402
+from program import HOST, HOST_HEADER, PORT, Program, multipart  # noqa: E402
 
 PASSWORD = "Segreta 123"
+CLIENTS = 8
+LOAD_SECONDS = 20
 
 
 def make_files(folder):
@@ -35,7 +47,7 @@ def make_files(folder):
         ("5000 pagine", pdf_fixtures.write_pdf(os.path.join(folder, "p5000.pdf"), pages=5000)),
         ("~100 MB", pdf_fixtures.write_pdf(os.path.join(folder, "big.pdf"), pages=20,
                                            image_bytes=5 * 1024 * 1024)),
-        # Raw images: both sides spend nearly all their time compressing them.
+        # Raw images: the qpdf command spends nearly all its time compressing them.
         ("~100 MB raw", pdf_fixtures.write_pdf(os.path.join(folder, "raw.pdf"), pages=20,
                                                image_bytes=5 * 1024 * 1024,
                                                compressed_images=False)),
@@ -57,14 +69,30 @@ def reset_peak(pid):
         f.write("5")
 
 
-def time_encrypt(program, body, content_type):
+def post_encrypt(body, content_type, sink):
+    """One POST /encrypt on a connection of its own; returns the seconds it took.
+    The reply is read into `sink`, a buffer used again and again, so the
+    client's own page faults do not count as the server's time."""
     start = time.perf_counter()
-    status, headers, data = program.request("POST", "/encrypt", body,
-                                            {"Content-Type": content_type}, timeout=600)
+    conn = http.client.HTTPConnection(HOST, PORT, timeout=600)
+    try:
+        conn.request("POST", "/encrypt", body, {"Host": HOST_HEADER,
+                                                "Content-Type": content_type})
+        resp = conn.getresponse()
+        length = int(resp.getheader("Content-Length"))
+        if length > len(sink):
+            raise RuntimeError("reply larger than the client's buffer: %d" % length)
+        got = resp.readinto(memoryview(sink)[:length])
+    finally:
+        conn.close()
     elapsed = time.perf_counter() - start
-    if status != 200 or not data.startswith(b"%PDF"):
-        raise RuntimeError("POST /encrypt answered %d: %r" % (status, data[:200]))
+    if resp.status != 200 or got != length or sink[:4] != b"%PDF":
+        raise RuntimeError("POST /encrypt answered %d: %r" % (resp.status, bytes(sink[:200])))
     return elapsed
+
+
+def reply_sink(body):
+    return bytearray(2 * len(body) + (1 << 20))
 
 
 def time_qpdf(source, target):
@@ -74,45 +102,125 @@ def time_qpdf(source, target):
     return time.perf_counter() - start
 
 
+def floor_program(program):
+    return os.path.join(os.path.dirname(program), "bench", "protect_floor")
+
+
+class Floor:
+    """protect_floor on one file: the file is loaded once, each run protects it."""
+
+    def __init__(self, path):
+        self.proc = subprocess.Popen([floor_program(os.environ["PROGRAM"]), path],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+
+    def run(self):
+        self.proc.stdin.write(PASSWORD + "\n")
+        self.proc.stdin.flush()
+        seconds, _size = self.proc.stdout.readline().split()
+        return float(seconds)
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait()
+
+
 def bench_file(label, path, rounds):
-    """Times one file both ways, alternately; the server is fresh for each file
-    so that its peak memory is this file's own."""
+    """Times one file three ways, alternately; the server is fresh for each
+    file so that its peak memory is this file's own."""
     with open(path, "rb") as f:
         content = f.read()
     body, content_type = multipart([("password", PASSWORD)],
                                    [("pdf_file", os.path.basename(path), content)])
     target = path + ".qpdf-out.pdf"
-    ours, theirs, peaks = [], [], []
+    sink = reply_sink(body)
+    ours, theirs, floors, peaks = [], [], [], []
+    floor = Floor(path)
     with Program() as program:
         pid = program.proc.pid
         idle = status_kib(pid, "VmRSS") * 1024
-        time_encrypt(program, body, content_type)  # warm-up
+        post_encrypt(body, content_type, sink)  # warm-up
         time_qpdf(path, target)
+        floor.run()
         for _ in range(rounds):
             time.sleep(0.3)  # lets the previous request's thread free its reply
             reset_peak(pid)
-            ours.append(time_encrypt(program, body, content_type))
+            ours.append(post_encrypt(body, content_type, sink))
             peaks.append(status_kib(pid, "VmHWM") * 1024)
             theirs.append(time_qpdf(path, target))
+            floors.append(floor.run())
+    floor.close()
     os.remove(target)
     ours_median = statistics.median(ours)
     theirs_median = statistics.median(theirs)
+    floor_median = statistics.median(floors)
     size = len(content)
-    print("%-12s %9.2f %11.4f %11.4f %6.2f %8.1f %8.1f %9.2f" % (
-        label, size / 1e6, ours_median, theirs_median, ours_median / theirs_median,
+    print("%-12s %8.2f %10.4f %9.4f %9.4f %9.2f %10.2f %8.1f %8.1f %9.2f" % (
+        label, size / 1e6, ours_median, theirs_median, floor_median,
+        ours_median / theirs_median, ours_median / floor_median,
         idle / 1e6, max(peaks) / 1e6, max(peaks) / size), flush=True)
+
+
+def encrypt_loop(body, content_type, until):
+    """A client's share of the load: requests one after the other until `until`."""
+    times = []
+    sink = reply_sink(body)
+    while time.time() < until:
+        times.append(post_encrypt(body, content_type, sink))
+    return times
+
+
+def qpdf_loop(source, folder, until):
+    times = []
+    target = os.path.join(folder, "out-%d.pdf" % threading.get_ident())
+    while time.time() < until:
+        times.append(time_qpdf(source, target))
+    return times
+
+
+def load_line(label, runs, seconds):
+    times = sorted(t for run in runs for t in run)
+    p99 = times[min(len(times) - 1, int(0.99 * len(times)))]
+    print("%-22s %8d %10.1f %9.4f %9.4f" % (label, len(times), len(times) / seconds,
+                                           statistics.median(times), p99), flush=True)
+
+
+def bench_load(folder):
+    """CLIENTS at once for LOAD_SECONDS: the program, then the qpdf command."""
+    path = pdf_fixtures.write_pdf(os.path.join(folder, "p200.pdf"), pages=200)
+    with open(path, "rb") as f:
+        body, content_type = multipart([("password", PASSWORD)],
+                                       [("pdf_file", "p200.pdf", f.read())])
+    print("%-22s %8s %10s %9s %9s" % ("200 pagine, %d at once" % CLIENTS, "requests",
+                                      "per s", "median s", "p99 s"))
+    with Program():
+        post_encrypt(body, content_type, reply_sink(body))  # warm-up
+        # Client processes, so that the clients do not share one interpreter.
+        with ProcessPoolExecutor(CLIENTS) as pool:
+            until = time.time() + LOAD_SECONDS
+            runs = list(pool.map(encrypt_loop, [body] * CLIENTS, [content_type] * CLIENTS,
+                                 [until] * CLIENTS))
+    load_line("POST /encrypt", runs, LOAD_SECONDS)
+    with ThreadPoolExecutor(CLIENTS) as pool:
+        until = time.time() + LOAD_SECONDS
+        runs = list(pool.map(qpdf_loop, [path] * CLIENTS, [folder] * CLIENTS,
+                             [until] * CLIENTS))
+    load_line("qpdf --encrypt", runs, LOAD_SECONDS)
 
 
 def main():
     os.environ.setdefault("PROGRAM", os.path.abspath(sys.argv[1] if len(sys.argv) > 1
                                                      else "build/proteggipdf"))
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    mode = sys.argv[2] if len(sys.argv) > 2 else "5"
     work = tempfile.mkdtemp(prefix="protect-bench-")
     try:
+        if mode == "load":
+            bench_load(work)
+            return
+        rounds = int(mode)
         files = make_files(work)
-        print("%-12s %9s %11s %11s %6s %8s %8s %9s" % (
-            "file", "size MB", "/encrypt s", "qpdf s", "ratio", "idle MB", "peak MB",
-            "peak/size"))
+        print("%-12s %8s %10s %9s %9s %9s %10s %8s %8s %9s" % (
+            "file", "size MB", "/encrypt s", "qpdf s", "floor s", "enc/qpdf", "enc/floor",
+            "idle MB", "peak MB", "peak/size"))
         for label, path in files:
             bench_file(label, path, rounds)
     finally:

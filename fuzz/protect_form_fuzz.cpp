@@ -23,11 +23,13 @@
 namespace {
 
 // The record read from `body`, or nothing when reading throws.
-std::optional<ProtectRequest> read(const Poco::Net::HTTPRequest& head, std::streambuf& body) {
+// `kept` holds the body that the record's upload points into.
+std::optional<ProtectRequest> read(const Poco::Net::HTTPRequest& head, std::streambuf& body,
+                                   std::string& kept) {
   std::istream stream(&body);
   Request request{head, stream, {}};
   try {
-    return read_protect_form(request);
+    return read_protect_form(request, kept);
   } catch (const Poco::Exception&) {
   } catch (const std::exception&) {
   }
@@ -36,7 +38,8 @@ std::optional<ProtectRequest> read(const Poco::Net::HTTPRequest& head, std::stre
 
 bool same(const ProtectRequest& a, const ProtectRequest& b) {
   const auto file = [](const ProtectRequest& r) {
-    return r.pdf_file ? std::optional<std::string>(r.pdf_file->filename + '\0' + r.pdf_file->content)
+    return r.pdf_file ? std::optional<std::string>(r.pdf_file->filename + '\0' +
+                                                       std::string(r.pdf_file->content))
                       : std::nullopt;
   };
   return file(a) == file(b) && a.password == b.password && a.dest_folder == b.dest_folder &&
@@ -58,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   head.setContentLength64(static_cast<Poco::Int64>(body.size()));
   std::stringbuf whole(body);
   TrickleBuf trickle(body, 3);
-  const std::optional<ProtectRequest> form = read(head, whole);
-  const std::optional<ProtectRequest> trickled = read(head, trickle);
+  std::string kept_whole, kept_trickled;
+  const std::optional<ProtectRequest> form = read(head, whole, kept_whole);
+  const std::optional<ProtectRequest> trickled = read(head, trickle, kept_trickled);
   FUZZ_CHECK(form.has_value() == trickled.has_value());
   if (!form) return 0;
   FUZZ_CHECK(same(*form, *trickled));

@@ -7,7 +7,7 @@ set -eu
 
 build="cmake make g++ pkg-config libpoco-dev libcurl4-openssl-dev
 libgmime-3.0-dev libqpdf-dev nlohmann-json3-dev libkainjow-mustache-dev
-libssl-dev libgtest-dev xdg-utils"
+libssl-dev libgtest-dev libmimalloc-dev xdg-utils"
 
 test="$build qpdf python3 python3-aiosmtpd python3-cryptography openssl
 nodejs npm chromium xvfb zenity xdotool g++-mingw-w64-x86-64

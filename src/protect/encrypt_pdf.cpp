@@ -19,14 +19,16 @@ Reply check_failed(const std::string& message) { return status_reply("error", me
 
 // Every step of the request; each failure is thrown to the boundary below.
 Reply protect(Request& request) {
-  ProtectRequest protect = read_protect_form(request);
+  std::string body;  // the form as it came; the upload's content lies in it
+  ProtectRequest protect = read_protect_form(request, body);
   if (!protect.pdf_file) return check_failed("Nessun file PDF caricato.");
   if (!is_set(protect.password)) return check_failed("La password è obbligatoria.");
 
   protect.output_pdf = protect_pdf(protect.pdf_file->content, *protect.password);
   // The upload is no longer needed: give its memory back before the save,
   // the mail step and the reply.
-  std::string().swap(protect.pdf_file->content);
+  protect.pdf_file->content = {};
+  std::string().swap(body);
   protect.encrypted_filename = encrypted_filename(protect.pdf_file->filename);
 
   if (protect.save_local && is_set(protect.dest_folder)) {

@@ -1,18 +1,18 @@
-// multipart_reader: reads a multipart/form-data body part by part, straight
-// from the request's stream.
+// multipart_reader: reads a multipart/form-data body part by part, in place.
 //
-// The end of a part is found by searching the buffered body for the
-// delimiter a block at a time. POCO's own reader passes every byte through
-// two stream-buffer calls, a quarter of the whole time of protecting a
-// 100 MB upload; its MessageHeader still reads each part's headers.
+// The body is already in memory, whole; each part's content is handed out
+// as a view into it, so even a large upload is never copied. The end of a
+// part is found with a Boyer-Moore-Horspool search for the delimiter, which
+// looks at a small share of the content's bytes. POCO's MessageHeader reads
+// each part's headers.
 //
-// One reader serves one body on one thread. A malformed body throws
-// std::runtime_error with the text the reply shows; a malformed part header
-// throws POCO's exception.
+// One reader serves one body on one thread; the body must outlive the views
+// it hands out. A malformed body throws std::runtime_error with the text the
+// reply shows; a malformed part header throws POCO's exception.
 #pragma once
 
 #include <cstddef>
-#include <streambuf>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,30 +21,24 @@
 class MultipartReader {
  public:
   // `boundary` is the boundary parameter of the body's Content-Type.
-  MultipartReader(std::streambuf& body, const std::string& boundary);
+  MultipartReader(std::string_view body, const std::string& boundary);
 
   // Moves to the next part, skipping what is left of the current one, and
   // reads its headers into `header`; false after the closing delimiter.
   bool next_part(Poco::Net::MessageHeader& header);
 
-  // Appends the current part's content to `out`; content longer than
-  // `limit` throws.
-  void read_content(std::string& out, std::size_t limit);
+  // The current part's content; content longer than `limit` throws.
+  std::string_view read_content(std::size_t limit);
 
  private:
-  void scan_content(std::string* out, std::size_t limit);
-  bool ends_delimiter();
+  std::string_view scan_content();
+  bool ends_delimiter(std::size_t after);
   void read_headers(Poco::Net::MessageHeader& header);
-  void take(std::string* out, std::size_t end, std::size_t limit);
-  bool available(std::size_t count);
-  bool fill();
-  std::string_view buffered() const;
 
-  std::streambuf& body_;
+  const std::string_view body_;
   const std::string delimiter_;  // CRLF "--" boundary
-  std::string buffer_;           // bytes of the body in [0, end_), unconsumed from pos_
-  std::size_t end_;
-  std::size_t pos_ = 0;
+  const std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher_;
+  std::size_t pos_ = 0;          // the next unread byte of the body
   bool content_pending_ = true;  // the preamble counts as content to skip
   bool closed_ = false;
   int parts_ = 0;

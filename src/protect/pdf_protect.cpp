@@ -29,7 +29,7 @@ constexpr std::size_t kR6PasswordBytes = 127;
 
 }  // namespace
 
-std::string protect_pdf(const std::string& upload, const std::string& password) {
+std::string protect_pdf(std::string_view upload, const std::string& password) {
   QPDF pdf;
   pdf.setSuppressWarnings(true);
   // qpdf reads from `upload` lazily while writing: it must outlive write().
@@ -44,6 +44,11 @@ std::string protect_pdf(const std::string& upload, const std::string& password) 
   output.reserve(upload.size() + upload.size() / 8 + 64 * 1024);
   StringSink sink(output);
   QPDFWriter writer(pdf);
+  // Every stream is written as the author stored it, only encrypted:
+  // compressing the uncompressed ones costs most of the time on scans kept
+  // raw, for files no smaller.
+  writer.setCompressStreams(false);
+  writer.setDecodeLevel(qpdf_dl_none);
   writer.setOutputPipeline(&sink);
   const std::string key_password = password.substr(0, kR6PasswordBytes);
   writer.setR6EncryptionParameters(key_password.c_str(), key_password.c_str(),

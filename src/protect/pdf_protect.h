@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The upload opened without a password and written whole (pages, outline,
 // form fields, annotations, metadata, attachments) with AES-256 (R6)
@@ -13,4 +14,4 @@
 // of `password` count, so the whole password and that prefix both open it.
 // Throws the PDF library's exception when the upload cannot be read or
 // written.
-std::string protect_pdf(const std::string& upload, const std::string& password);
+std::string protect_pdf(std::string_view upload, const std::string& password);

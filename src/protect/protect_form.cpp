@@ -1,7 +1,9 @@
 #include "protect/protect_form.h"
 
-#include <limits>
+#include <algorithm>
 #include <map>
+#include <streambuf>
+#include <string>
 
 #include <Poco/Net/MediaType.h>
 #include <Poco/Net/MessageHeader.h>
@@ -25,6 +27,30 @@ bool is_multipart_form(const Poco::Net::HTTPRequest& head) {
   return Poco::Net::MediaType(head.getContentType()).matches("multipart", "form-data");
 }
 
+// The whole body, read in large pieces straight into one string; reserved
+// at the announced length, so a body that keeps to it is never moved.
+// Memory is taken as bytes arrive, whatever the announced length.
+std::string read_body(std::streambuf& in, std::size_t announced) {
+  constexpr std::size_t kPiece = 1024 * 1024;
+  std::string body;
+  body.reserve(announced);
+  for (;;) {
+    const std::size_t at = body.size();
+    std::size_t piece = body.capacity() - at;
+    if (piece == 0) {
+      if (in.sgetc() == std::char_traits<char>::eof()) break;
+      piece = kPiece;  // more than announced: a body sent in chunks
+    }
+    piece = std::min(piece, kPiece);
+    body.resize(at + piece);
+    const auto got =
+        static_cast<std::size_t>(in.sgetn(&body[at], static_cast<std::streamsize>(piece)));
+    body.resize(at + got);
+    if (got == 0) break;
+  }
+  return body;
+}
+
 using TextFields = std::map<std::string, std::string>;
 
 std::optional<std::string> text_field(const TextFields& fields, const std::string& name) {
@@ -36,21 +62,14 @@ std::optional<std::string> text_field(const TextFields& fields, const std::strin
 // Reads one part: the first file part named pdf_file is the upload, the
 // first text part of each name its field; a part without a name is no field.
 void read_part(MultipartReader& reader, const std::string& disposition,
-               std::size_t upload_size, ProtectRequest& protect, TextFields& fields) {
+               ProtectRequest& protect, TextFields& fields) {
   const auto name = disposition_parameter(disposition, "name");
   if (!name) return;
   if (const auto filename = disposition_parameter(disposition, "filename")) {
     if (*name != "pdf_file" || protect.pdf_file) return;
-    UploadedFile file;
-    file.filename = *filename;
-    // The upload is nearly the whole body: one allocation instead of doublings.
-    file.content.reserve(upload_size);
-    reader.read_content(file.content, std::string::npos);
-    protect.pdf_file = std::move(file);
+    protect.pdf_file = UploadedFile{*filename, reader.read_content(std::string::npos)};
   } else if (fields.count(*name) == 0) {
-    std::string value;
-    reader.read_content(value, kMaxFieldLength);
-    fields.emplace(*name, std::move(value));
+    fields.emplace(*name, reader.read_content(kMaxFieldLength));
   }
 }
 
@@ -90,21 +109,18 @@ std::optional<std::string> disposition_parameter(const std::string& disposition,
   return std::nullopt;
 }
 
-ProtectRequest read_protect_form(Request& request) {
+ProtectRequest read_protect_form(Request& request, std::string& body) {
   ProtectRequest protect;
   if (!is_multipart_form(request.head)) return protect;
 
   const std::string boundary =
       Poco::Net::MediaType(request.head.getContentType()).getParameter("boundary");
   const auto length = request.head.getContentLength64();
-  const std::size_t upload_size = length > 0 ? static_cast<std::size_t>(length) : 0;
-  MultipartReader reader(*request.body.rdbuf(), boundary);
+  body = read_body(*request.body.rdbuf(), length > 0 ? static_cast<std::size_t>(length) : 0);
+  MultipartReader reader(body, boundary);
   TextFields fields;
   for (Poco::Net::MessageHeader header; reader.next_part(header); header.clear())
-    read_part(reader, header.get("Content-Disposition", ""), upload_size, protect, fields);
-  // What follows the closing delimiter is left unread; without it the
-  // connection can be kept alive.
-  request.body.ignore(std::numeric_limits<std::streamsize>::max());
+    read_part(reader, header.get("Content-Disposition", ""), protect, fields);
 
   protect.password = text_field(fields, "password");
   protect.dest_folder = text_field(fields, "dest_folder");

@@ -1,8 +1,8 @@
 // protect_form: reads the multipart form of POST /encrypt into a
 // ProtectRequest.
 //
-// Reads the request body once, on the request's thread. Only the body
-// counts: the query string is never read. A body that is no
+// Reads the request body once, whole, on the request's thread. Only the
+// body counts: the query string is never read. A body that is no
 // multipart/form-data form yields a request with no upload.
 #pragma once
 
@@ -11,7 +11,9 @@
 #include "protect/protect_request.h"
 #include "shell/request.h"
 
-ProtectRequest read_protect_form(Request& request);
+// The form of `request`. Its body is read into `body`, which the upload's
+// content points into: the caller keeps `body` while it uses the upload.
+ProtectRequest read_protect_form(Request& request, std::string& body);
 
 // The raw value of parameter `name` in a Content-Disposition value, exactly
 // as sent (browsers send backslashes unescaped), or nothing when absent.

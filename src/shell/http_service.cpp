@@ -15,6 +15,7 @@
 #include <Poco/Net/TCPServerConnectionFactory.h>
 #include <Poco/ThreadPool.h>
 
+#include "shell/fixed_length_body.h"
 #include "shell/reply_hook.h"
 #include "shell/router.h"
 
@@ -69,16 +70,36 @@ void send_large(const Reply& reply, const HTTPServerRequest& request,
   }
 }
 
+// The server side of a connection, which lets a body of known length be read
+// past POCO's body stream: the bytes it holds already, then the socket.
+class Session : public Poco::Net::HTTPServerSession {
+ public:
+  using HTTPServerSession::HTTPServerSession;
+  std::streamsize read_some(char* buffer, std::streamsize length) {
+    return read(buffer, length);
+  }
+};
+
 void serve(const std::vector<Route>& table, HTTPServerRequest& http, HTTPServerResponse& response,
-           Poco::Net::StreamSocket& socket) {
+           Session& session) {
   std::istringstream no_body;
-  Request request{http, has_body(http) ? http.stream() : no_body, {}};
+  FixedLengthBody fixed_length(
+      [&session](char* buffer, std::streamsize length) {
+        return session.read_some(buffer, length);
+      },
+      static_cast<std::uint64_t>(std::max<Poco::Int64>(http.getContentLength64(), 0)));
+  std::istream fixed_length_stream(&fixed_length);
+  // Chunks take precedence over a length, as in POCO's own reading.
+  std::istream& body = !has_body(http)                    ? no_body
+                       : http.getChunkedTransferEncoding() ? http.stream()
+                                                           : fixed_length_stream;
+  Request request{http, body, {}};
   const Reply reply = handle_request(table, request);
   // A body the handler left unread would be taken for the next request.
-  if (has_body(http) && http.stream().peek() != std::char_traits<char>::eof())
+  if (has_body(http) && body.peek() != std::char_traits<char>::eof())
     response.setKeepAlive(false);
   if (reply.body.size() > kDirectBody)
-    send_large(reply, http, response, socket);
+    send_large(reply, http, response, session.socket());
   else
     send(reply, response);
 }
@@ -102,7 +123,7 @@ class Connection : public Poco::Net::TCPServerConnection {
       : TCPServerConnection(socket), params_(params), table_(table) {}
 
   void run() override {
-    Poco::Net::HTTPServerSession session(socket(), params_);
+    Session session(socket(), params_);
     while (session.hasMoreRequests()) {
       try {
         serve_one(session);
@@ -118,7 +139,7 @@ class Connection : public Poco::Net::TCPServerConnection {
   }
 
  private:
-  void serve_one(Poco::Net::HTTPServerSession& session) {
+  void serve_one(Session& session) {
     Poco::Net::HTTPServerResponseImpl response(session);
     session.socket().setReceiveTimeout(kHeaderTimeout);
     Poco::Net::HTTPServerRequestImpl request(response, session, params_);
@@ -127,7 +148,7 @@ class Connection : public Poco::Net::TCPServerConnection {
     response.setKeepAlive(params_->getKeepAlive() && request.getKeepAlive() &&
                           session.canKeepAlive());
     if (request.getExpectContinue()) response.sendContinue();
-    serve(table_, request, response, socket());
+    serve(table_, request, response, session);
     session.setKeepAlive(params_->getKeepAlive() && response.getKeepAlive() &&
                          session.canKeepAlive());
   }

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "support/trickle_buf.h"
 
 namespace {
 
@@ -26,29 +24,18 @@ std::ostream& operator<<(std::ostream& out, const Part& part) {
   return out << "{" << part.disposition << " | " << part.content.size() << " bytes}";
 }
 
-std::vector<Part> read_all(std::streambuf& body, std::size_t limit = std::string::npos) {
+std::vector<Part> read_all(std::string_view body, std::size_t limit = std::string::npos) {
   MultipartReader reader(body, kBoundary);
   std::vector<Part> parts;
-  for (Poco::Net::MessageHeader header; reader.next_part(header); header.clear()) {
-    Part part{header.get("Content-Disposition", ""), ""};
-    reader.read_content(part.content, limit);
-    parts.push_back(part);
-  }
-  return parts;
-}
-
-std::vector<Part> read_all(const std::string& body) {
-  std::stringbuf whole(body);
-  const std::vector<Part> parts = read_all(whole);
-  TrickleBuf trickle(body, 7);
-  EXPECT_EQ(read_all(trickle), parts) << "read in small pieces";
+  for (Poco::Net::MessageHeader header; reader.next_part(header); header.clear())
+    parts.push_back({header.get("Content-Disposition", ""),
+                     std::string(reader.read_content(limit))});
   return parts;
 }
 
 std::string error_of(const std::string& body, std::size_t limit = std::string::npos) {
-  std::stringbuf buf(body);
   try {
-    read_all(buf, limit);
+    read_all(body, limit);
   } catch (const std::runtime_error& e) {
     return e.what();
   }
@@ -92,7 +79,7 @@ TEST(MultipartReader, ReadsWellFormedBodies) {
 }
 
 TEST(MultipartReader, LargeBinaryContentArrivesWhole) {
-  // Random bytes dotted with near-delimiters, long enough to cross many reads.
+  // Random bytes dotted with near-delimiters.
   std::mt19937 random(7);
   std::string content;
   while (content.size() < 300 * 1024) {
@@ -109,17 +96,25 @@ TEST(MultipartReader, LargeBinaryContentArrivesWhole) {
   }
 }
 
+TEST(MultipartReader, ContentIsAViewIntoTheBody) {
+  const std::string body = part("f", std::string(100000, 'x')) + kEnd;
+  MultipartReader reader(body, kBoundary);
+  Poco::Net::MessageHeader header;
+  ASSERT_TRUE(reader.next_part(header));
+  const std::string_view content = reader.read_content(std::string::npos);
+  EXPECT_EQ(content.data(), body.data() + body.find("xxx"));
+  EXPECT_EQ(content.size(), 100000u);
+}
+
 TEST(MultipartReader, PartsLeftUnreadAreSkipped) {
-  std::stringbuf body(part("a", "salta") + part("b", "leggi") + kEnd);
+  const std::string body = part("a", "salta") + part("b", "leggi") + kEnd;
   MultipartReader reader(body, kBoundary);
   Poco::Net::MessageHeader header;
   ASSERT_TRUE(reader.next_part(header));
   header.clear();
   ASSERT_TRUE(reader.next_part(header));
   EXPECT_EQ(header.get("Content-Disposition"), "form-data; name=\"b\"");
-  std::string content;
-  reader.read_content(content, 100);
-  EXPECT_EQ(content, "leggi");
+  EXPECT_EQ(reader.read_content(100), "leggi");
   EXPECT_FALSE(reader.next_part(header));
 }
 

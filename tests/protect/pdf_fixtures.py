@@ -2,6 +2,7 @@
 field, document information, optionally large images; variants made with the
 qpdf command (object streams, attachments, encryption)."""
 
+import base64
 import os
 import subprocess
 import zlib
@@ -91,6 +92,57 @@ def write_pdf(path, pages=3, image_bytes=0, compressed_images=True):
         f.write(b"trailer\n<< /Size %d /Root %d 0 R /Info %d 0 R >>\nstartxref\n%d\n%%%%EOF\n"
                 % (count, catalog, info, xref))
     return path
+
+
+STORED_STREAMS = ["contents", "image", "form", "metadata"]
+
+
+def write_stored_streams_pdf(path):
+    """Writes a one-page PDF whose streams are stored three ways: the page's
+    contents raw, an image compressed with Flate, a form XObject in ASCII85,
+    and an XMP metadata stream raw. Returns {name in STORED_STREAMS: the
+    stream's path from the catalog}, for finding it again in a rewritten copy."""
+    content = (b"q 200 0 0 200 100 400 cm /Im1 Do Q /Fm1 Do\n"
+               b"BT /F1 18 Tf 72 720 Td (Flussi come scritti) Tj ET\n")
+    pixels = bytes((x * 7 + y * 13) % 256 for y in range(16) for x in range(16 * 3))
+    form = b"0 0 1 rg 72 72 144 144 re f\n"
+    xmp = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?>\n'
+           b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF '
+           b'xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">'
+           b'<rdf:Description xmlns:dc="http://purl.org/dc/elements/1.1/">'
+           b'<dc:title>Flussi</dc:title></rdf:Description></rdf:RDF></x:xmpmeta>\n'
+           b'<?xpacket end="w"?>')
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R /Metadata 8 0 R >>",
+        b"<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        b"/Resources << /Font << /F1 7 0 R >> /XObject << /Im1 5 0 R /Fm1 6 0 R >> >> >>",
+        _stream(b"", content),
+        _stream(b"/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                b"/BitsPerComponent 8 /Filter /FlateDecode", zlib.compress(pixels, 9)),
+        _stream(b"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter /ASCII85Decode",
+                base64.a85encode(form) + b"~>"),
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        _stream(b"/Type /Metadata /Subtype /XML", xmp),
+        b"<< /Title (Flussi come scritti) >>",
+    ]
+    with open(path, "wb") as f:
+        f.write(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+        offsets = []
+        for number, body in enumerate(objects, 1):
+            offsets.append(f.tell())
+            f.write(b"%d 0 obj\n" % number + body + b"\nendobj\n")
+        xref = f.tell()
+        f.write(b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1))
+        for offset in offsets:
+            f.write(b"%010d 00000 n \n" % offset)
+        f.write(b"trailer\n<< /Size %d /Root 1 0 R /Info 9 0 R >>\nstartxref\n%d\n%%%%EOF\n"
+                % (len(objects) + 1, xref))
+    page = ["/Pages", "/Kids", 0]
+    return {"contents": page + ["/Contents"],
+            "image": page + ["/Resources", "/XObject", "/Im1"],
+            "form": page + ["/Resources", "/XObject", "/Fm1"],
+            "metadata": ["/Metadata"]}
 
 
 def qpdf(*args):

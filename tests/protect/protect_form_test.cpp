@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -9,6 +11,8 @@
 
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPRequest.h>
+
+#include "support/trickle_buf.h"
 
 namespace {
 
@@ -27,14 +31,33 @@ std::string multipart_body(const std::vector<Part>& parts) {
   return body + "--" + kBoundary + "--\r\n";
 }
 
-ProtectRequest read(const std::string& content_type, const std::string& body,
-                    const std::string& uri = "/encrypt") {
+// A body as the form keeps it; the record's upload points into it, so every
+// body stays to the end of the tests.
+std::string& kept_body() {
+  static std::list<std::string> bodies;
+  return bodies.emplace_back();
+}
+
+// The form read from `body`, which arrives through `in`; the head announces
+// the body's length unless it is sent in chunks.
+ProtectRequest read_from(const std::string& content_type, const std::string& body,
+                         std::streambuf& in, bool chunked = false,
+                         const std::string& uri = "/encrypt") {
   Poco::Net::HTTPRequest head(Poco::Net::HTTPRequest::HTTP_POST, uri);
   head.setContentType(content_type);
-  head.setContentLength64(static_cast<Poco::Int64>(body.size()));
-  std::istringstream stream(body);
+  if (chunked)
+    head.setChunkedTransferEncoding(true);
+  else
+    head.setContentLength64(static_cast<Poco::Int64>(body.size()));
+  std::istream stream(&in);
   Request request{head, stream, {}};
-  return read_protect_form(request);
+  return read_protect_form(request, kept_body());
+}
+
+ProtectRequest read(const std::string& content_type, const std::string& body,
+                    const std::string& uri = "/encrypt") {
+  std::stringbuf in(body);
+  return read_from(content_type, body, in, false, uri);
 }
 
 ProtectRequest read_parts(const std::vector<Part>& parts) {
@@ -158,6 +181,25 @@ TEST(ProtectForm, BinaryContentArrivesWhole) {
   const ProtectRequest form = read_parts({file("pdf_file", "a.pdf", content)});
   ASSERT_TRUE(form.pdf_file);
   EXPECT_EQ(form.pdf_file->content, content);
+}
+
+TEST(ProtectForm, ABodyReadsTheSameInSmallPiecesAndInChunks) {
+  std::string content(3 * 1024 * 1024 + 17, '\0');
+  std::mt19937 random(3);
+  for (char& c : content) c = static_cast<char>(random());
+  const std::string body = multipart_body({text("password", "segreta"),
+                                           file("pdf_file", "a.pdf", content),
+                                           text("recipient", "anna@example.com")});
+  const std::string type = "multipart/form-data; boundary=" + kBoundary;
+  TrickleBuf trickle(body, 1000);
+  std::stringbuf whole(body);
+  const ProtectRequest forms[] = {read_from(type, body, trickle), read_from(type, body, whole, true)};
+  for (const ProtectRequest& form : forms) {
+    ASSERT_TRUE(form.pdf_file);
+    EXPECT_TRUE(form.pdf_file->content == content);
+    EXPECT_EQ(form.password, std::optional<std::string>("segreta"));
+    EXPECT_EQ(form.recipient, std::optional<std::string>("anna@example.com"));
+  }
 }
 
 TEST(ProtectForm, ABodyThatIsNoMultipartFormHoldsNoUpload) {

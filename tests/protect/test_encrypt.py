@@ -55,6 +55,33 @@ def document_parts(path, password=None):
     }
 
 
+def stream_object(path, route, password=None):
+    """The number and dictionary of the stream reached from the catalog by
+    `route`, the keys and array indexes that lead to it."""
+    args = ["--json=2", "--json-key=qpdf", path]
+    if password is not None:
+        args.insert(0, "--password=" + password)
+    objects = json.loads(qpdf_ok(*args))["qpdf"][1]
+
+    def value(item):  # an indirect object's value; a direct one as it is
+        if not (isinstance(item, str) and item.endswith(" R")):
+            return item
+        entry = objects["obj:" + item]
+        return entry["stream"]["dict"] if "stream" in entry else entry["value"]
+
+    item = objects["trailer"]["value"]["/Root"]
+    for step in route:
+        item = value(item)[step]
+    return int(item.split()[0]), value(item)
+
+
+def raw_stream(path, number, password=None):
+    args = ["--show-object=%d" % number, "--raw-stream-data", path]
+    if password is not None:
+        args.insert(0, "--password=" + password)
+    return qpdf_ok(*args)
+
+
 class EncryptTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -172,6 +199,28 @@ class EncryptTest(unittest.TestCase):
         self.assertEqual(parts["outlines"], pdf_fixtures.outline_titles(4))
         self.assertEqual(parts["fields"], ["nome"])
         self.assertEqual(parts["attachments"], ["allegato.txt"])
+
+    def test_streams_are_written_as_stored(self):
+        fixture = self.fix("flussi-come-scritti.pdf")
+        routes = pdf_fixtures.write_stored_streams_pdf(fixture)
+        data = self.assertDownload(self.encrypt([("password", PASSWORD)],
+                                                content=self.read(fixture)),
+                                   "contratto_protetto.pdf")
+        path = os.path.join(self.dest, "scaricato.pdf")
+        with open(path, "wb") as f:
+            f.write(data)
+        qpdf_ok("--password=" + PASSWORD, "--check", path)
+        for name in pdf_fixtures.STORED_STREAMS:
+            with self.subTest(name):
+                number, dictionary = stream_object(fixture, routes[name])
+                out_number, out_dictionary = stream_object(path, routes[name], PASSWORD)
+                self.assertEqual(out_dictionary.get("/Filter"), dictionary.get("/Filter"))
+                self.assertEqual(raw_stream(path, out_number, PASSWORD),
+                                 raw_stream(fixture, number))
+        info = json.loads(qpdf_ok("--password=" + PASSWORD, "--json=2", "--json-key=qpdf",
+                                  path))["qpdf"][1]
+        title = info["obj:" + info["trailer"]["value"]["/Info"]]["value"]["/Title"]
+        self.assertEqual(title, "u:Flussi come scritti")
 
     def test_many_pages_stay_in_order(self):
         fixture = pdf_fixtures.write_pdf(self.fix("lungo.pdf"), pages=60)
