@@ -72,7 +72,7 @@ class LifecycleTest(unittest.TestCase):
         try:
             program.stderr_file = open(program.stderr_path, "wb")
             import subprocess
-            program.proc = subprocess.Popen([program.exe], cwd=program.cwd, env=program.env(),
+            program.proc = subprocess.Popen(program.command(), cwd=program.cwd, env=program.env(),
                                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                             stderr=program.stderr_file)
             code = program.proc.wait(timeout=15)
