@@ -1,18 +1,19 @@
 """The Windows executable as a user runs it: copied alone into a folder of
-any name, keeping its files beside it, the only copy that serves.
+any name, keeping its files beside it, saving into folders of any name.
 
-Runs only against the Windows executable (under Wine). The TLS refusals of
-an untrusted CA and of a certificate for another host name, before any
-login, are rows of the mail tests' failure table, which run under Wine too.
+Runs only against the Windows executable (under Wine). Its other
+behaviours are proved by the integration tests' run under Wine: the
+second copy that ends non-zero and /shutdown's status 0 in
+test_lifecycle.py, the TLS refusals of an untrusted CA and of a
+certificate for another host name before any login in the failure table
+of test_smtp_route.py.
 """
 
 import json
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "protect"))
@@ -24,13 +25,6 @@ from program import WINDOWS, Program  # noqa: E402
 FOLDER = "Programmi è 東京"
 PASSWORD = "Segreta è 東京"
 SAVED = {"status": "success", "message": "Impostazioni salvate con successo."}
-
-
-def wait_for(predicate, timeout=10.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline and not predicate():
-        time.sleep(0.05)
-    return predicate()
 
 
 @unittest.skipUnless(WINDOWS, "the Windows executable is not configured")
@@ -84,20 +78,6 @@ class WindowsExecutableTest(unittest.TestCase):
         self.assertEqual(qpdf("--requires-password", saved)[0], 0)
         qpdf_ok("--check", "--password=" + PASSWORD, saved)
 
-    def test_a_second_copy_ends_nonzero_and_the_first_goes_on(self):
-        with Program() as first, Program(start=False) as second:
-            wait_for(first.browser_calls)
-            second.stderr_file = open(second.stderr_path, "wb")
-            second.proc = subprocess.Popen(second.command(), cwd=second.cwd, env=second.env(),
-                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                           stderr=second.stderr_file)
-            self.assertNotEqual(second.proc.wait(timeout=30), 0)
-            self.assertTrue(second.stderr().strip())
-            self.assertTrue(wait_for(lambda: len(second.browser_calls()) == 1, 5),
-                            second.browser_calls())
-            self.assertEqual(first.get("/")[0], 200)
-            self.assertEqual(first.request("POST", "/shutdown", b"")[0], 200)
-            self.assertEqual(first.proc.wait(timeout=30), 0)
 
 
 if __name__ == "__main__":
