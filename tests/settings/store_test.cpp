@@ -43,8 +43,8 @@ const char kDefaultFile[] =
 class Store : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::make_unique<TempFolder>("settings-store");
-    base_ = folder_->text();
+    folder_ = std::make_unique<TempFolder>();
+    base_ = folder_->path().u8string();
     init_dirs(base_, base_);
   }
   void TearDown() override { folder_.reset(); }

@@ -25,7 +25,7 @@ class StaticFilesTest : public ::testing::Test {
                                    root / "static" / "link-in.css");
   }
   std::string folder() const { return (temp_.path() / "static").u8string(); }
-  TempFolder temp_{"static-test"};
+  TempFolder temp_;
   bool links_ = false;
 };
 
