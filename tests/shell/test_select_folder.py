@@ -17,7 +17,8 @@ import threading
 import time
 import unittest
 
-from program import HOST, HOST_HEADER, PORT, WINDOWS, Program, header, not_on_windows
+from program import (HOST, HOST_HEADER, PORT, WINDOWS, Program, header, new_wine_session,
+                     not_on_windows)
 
 TITLE = "Seleziona la cartella di salvataggio"
 # The Windows dialog is a window of the program itself.
@@ -93,6 +94,7 @@ class SelectFolderTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.xvfb, cls.display = start_xvfb()
+        new_wine_session()
         cls.home = tempfile.mkdtemp(prefix="select-folder-home-")
         # HOME keeps the dialog's recent-files list out of the user's own;
         # the rest keeps GTK from looking for desktop services that a bare
@@ -111,6 +113,7 @@ class SelectFolderTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.program.__exit__(None, None, None)
+        new_wine_session()
         cls.xvfb.kill()
         cls.xvfb.wait()
         shutil.rmtree(cls.home, ignore_errors=True)
@@ -281,6 +284,7 @@ class ShutdownWithOpenDialogTest(unittest.TestCase):
 
     def test_the_dialog_ends_with_the_program(self):
         xvfb, display = start_xvfb()
+        new_wine_session()
         home = tempfile.mkdtemp(prefix="select-folder-home-")
         # The Windows dialog is a window of the program, the POSIX one a process.
         if WINDOWS:
@@ -311,6 +315,7 @@ class ShutdownWithOpenDialogTest(unittest.TestCase):
                         os.kill(dialog, signal.SIGKILL)
                     self.fail("the dialog outlived the program")
         finally:
+            new_wine_session()
             xvfb.kill()
             xvfb.wait()
             shutil.rmtree(home, ignore_errors=True)

@@ -43,6 +43,15 @@ def not_on_windows(reason):
     return unittest.skipIf(WINDOWS, "Windows executable: " + reason)
 
 
+def new_wine_session():
+    """Ends the Wine server and all it runs, so that the next program starts
+    a new one: the desktop of an earlier program started without a display
+    would otherwise take the next program's windows."""
+    if WINDOWS:
+        subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], stderr=subprocess.DEVNULL)
+
+
 def _source_program():
     return os.environ["PROGRAM"]
 
