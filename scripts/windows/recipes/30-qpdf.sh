@@ -13,5 +13,6 @@ build() {
         -DUSE_IMPLICIT_CRYPTO=OFF -DREQUIRE_CRYPTO_NATIVE=ON \
         -DINSTALL_EXAMPLES=OFF -DINSTALL_MANUAL=OFF
   cmake --build _build -j "$JOBS" --target libqpdf
-  cmake --install _build --component dev
+  # The CMake package files are in no named component.
+  for c in dev Unspecified; do cmake --install _build --component $c; done
 }
