@@ -5,6 +5,6 @@ version=10.42-1
 build() {
   ./configure --host=$HOST --prefix="$PREFIX" --enable-static --disable-shared
   make -j "$JOBS" libpcre2-8.la
-  make install-libLTLIBRARIES install-nodist_includeHEADERS install-pkgconfigDATA
+  make install-libLTLIBRARIES install-nodist_includeHEADERS install-pkgconfigDATA \
        lib_LTLIBRARIES=libpcre2-8.la pkgconfig_DATA=libpcre2-8.pc
 }
