@@ -1,10 +1,11 @@
 # curl: the SMTP client, over OpenSSL's TLS. Only the protocols the program
-# speaks (SMTP, SMTPS); no curl program, tests or manuals.
+# speaks (SMTP, SMTPS) and HTTP, whose header-size check Debian's SMTP code
+# calls since a security fix; no curl program, tests or manuals.
 source=curl
 version=7.88.1-10+deb12u15
 build() {
   off=""
-  for p in HTTP FTP FILE LDAP LDAPS DICT TELNET TFTP POP3 IMAP RTSP MQTT GOPHER SMB \
+  for p in FTP FILE LDAP LDAPS DICT TELNET TFTP POP3 IMAP RTSP MQTT GOPHER SMB \
            ALTSVC HSTS COOKIES; do
     off="$off -DCURL_DISABLE_$p=ON"
   done
