@@ -87,13 +87,18 @@ class Program:
 
     def start(self, wait=True):
         wait_port_free()
+        self.spawn()
+        if wait:
+            self.wait_listening()
+        return self
+
+    def spawn(self):
+        """Starts the program whether or not port 5001 is free."""
         self.stderr_file = open(self.stderr_path, "wb")
         self.proc = subprocess.Popen([self.exe], cwd=self.cwd, env=self.env(),
                                      stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL,
                                      stderr=self.stderr_file)
-        if wait:
-            self.wait_listening()
         return self
 
     def wait_listening(self, timeout=10.0):
