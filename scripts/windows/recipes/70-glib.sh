@@ -38,6 +38,9 @@ CROSS
         -Dnls=enabled -Dlibelf=disabled -Dsysprof=disabled \
         -Dxattr=false -Dselinux=disabled -Dlibmount=disabled \
         -Ddtrace=false -Dsystemtap=false
+  # The checks are done: let the Wine prefix's server end before its
+  # folder goes with the build tree.
+  wineserver -w
   meson compile -C _build -j "$JOBS" \
         glib-2.0 gmodule-2.0 gobject-2.0 gthread-2.0 gio-2.0
   meson install -C _build --no-rebuild --tags devel
