@@ -13,7 +13,8 @@ libssl-dev libgtest-dev xdg-utils"
 # packages and the build tools their recipes use, and Wine to run it.
 windows="cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix
 gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev binutils-mingw-w64-x86-64
-ninja-build meson autoconf automake libtool wine wine64"
+ninja-build meson autoconf automake libtool nlohmann-json3-dev
+libkainjow-mustache-dev wine wine64"
 
 test="$build $windows qpdf python3 python3-aiosmtpd python3-cryptography openssl
 nodejs npm chromium xvfb zenity xdotool
