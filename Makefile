@@ -8,7 +8,7 @@ run: deps-build build
 	./$(BUILD)/proteggipdf
 
 test: deps-test node-deps build
-	scripts/run-tests.sh $(BUILD)
+	scripts/run-tests.sh $(BUILD) $(WINDOWS_BUILD)
 
 # The Windows program, cross-built against the static libraries that
 # scripts/windows/deps.sh builds (or finds in its cache), then stripped.
