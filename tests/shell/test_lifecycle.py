@@ -1,6 +1,7 @@
 """Start-up, the browser launch, shutdown and a port that is already taken."""
 
 import json
+import os
 import re
 import shutil
 import subprocess
@@ -106,6 +107,7 @@ class LifecycleTest(unittest.TestCase):
                 shutil.rmtree(second.root, ignore_errors=True)
 
     @not_on_windows("it finds its folder without /proc, and Wine itself needs /proc")
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ, "the sanitizers' runtime needs /proc itself")
     def test_start_up_failure_is_one_line_and_a_non_zero_status(self):
         # Without /proc the system cannot say where the executable lies.
         hide_proc = ["unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc"]
