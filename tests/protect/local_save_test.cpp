@@ -124,12 +124,12 @@ TEST_F(LocalFileSystem, AFolderThatIsGoneFailsWithTheSystemsText) {
   FileSystem& fs = local_file_system();
   const std::string gone = folder_ + "/manca";
   try {
-    save_file(fs, gone + "/a_protetto.pdf", "x");
+    save_file(fs, join_path(gone, "a_protetto.pdf"), "x");
     FAIL() << "saved into a missing folder";
   } catch (const std::runtime_error& e) {
     // It names the temporary file that could not be made there.
 #ifdef _WIN32
-    EXPECT_NE(std::string(e.what()).find(": " + gone + "\\."), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(": " + join_path(gone, ".")), std::string::npos) << e.what();
 #else
     EXPECT_EQ(std::string(e.what()).rfind("No such file or directory: " + gone + "/.", 0), 0u)
         << e.what();
