@@ -52,8 +52,7 @@ class LocalFileSystem : public ::testing::Test {
   std::set<std::string> entries() const { return temp_.entries(); }
   static std::string read(const std::string& path) { return TempFolder::read(path); }
   // The failure's text: the system's own, then the path.
-  static void expect_failure(const std::runtime_error& e,
-                             [[maybe_unused]] const std::string& posix_text,
+  static void expect_failure(const std::runtime_error& e, const std::string& posix_text,
                              const std::string& path) {
 #ifdef _WIN32
     const std::string what = e.what(), end = ": " + path;
@@ -125,12 +124,12 @@ TEST_F(LocalFileSystem, AFolderThatIsGoneFailsWithTheSystemsText) {
   FileSystem& fs = local_file_system();
   const std::string gone = folder_ + "/manca";
   try {
-    save_file(fs, gone + "/a_protetto.pdf", "x");
+    save_file(fs, join_path(gone, "a_protetto.pdf"), "x");
     FAIL() << "saved into a missing folder";
   } catch (const std::runtime_error& e) {
     // It names the temporary file that could not be made there.
 #ifdef _WIN32
-    EXPECT_NE(std::string(e.what()).find(": " + gone), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(": " + join_path(gone, ".")), std::string::npos) << e.what();
 #else
     EXPECT_EQ(std::string(e.what()).rfind("No such file or directory: " + gone + "/.", 0), 0u)
         << e.what();
