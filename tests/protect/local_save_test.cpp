@@ -2,19 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <stdlib.h>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
+#include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
+#include <memory>
+#include <set>
 #include <stdexcept>
-#include <vector>
 
 #include "shell/dirs.h"
 #include "support/memory_file_system.h"
+#include "support/temp_folder.h"
 
 TEST(SaveFile, ReplacesAFileWithoutNotice) {
   MemoryFileSystem fs;
@@ -48,33 +49,21 @@ TEST(SaveFile, AFailedWriteTouchesNothingElse) {
 // The real file system, in a fresh folder.
 class LocalFileSystem : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/protect-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+  std::set<std::string> entries() const { return temp_.entries(); }
+  static std::string read(const std::string& path) { return TempFolder::read(path); }
+  // The failure's text: the system's own, then the path.
+  static void expect_failure(const std::runtime_error& e, const std::string& posix_text,
+                             const std::string& path) {
+#ifdef _WIN32
+    const std::string what = e.what(), end = ": " + path;
+    EXPECT_GT(what.size(), end.size()) << what;
+    EXPECT_EQ(what.compare(what.size() - end.size(), end.size(), end), 0) << what;
+#else
+    EXPECT_EQ(std::string(e.what()), posix_text + ": " + path);
+#endif
   }
-  void TearDown() override {
-    for (const std::string& name : entries()) unlink((folder_ + "/" + name).c_str());
-    rmdir((folder_ + "/cartella").c_str());
-    rmdir(folder_.c_str());
-  }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder_.c_str());
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    return names;
-  }
-  std::string read(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-  std::string folder_;
+  TempFolder temp_;
+  const std::string folder_ = temp_.path().u8string();
 };
 
 TEST_F(LocalFileSystem, SavesAndReplacesAWholeFile) {
@@ -83,41 +72,46 @@ TEST_F(LocalFileSystem, SavesAndReplacesAWholeFile) {
   save_file(fs, target, "prima versione, più lunga");
   save_file(fs, target, std::string("seconda\0", 8));
   EXPECT_EQ(read(target), std::string("seconda\0", 8));
-  EXPECT_EQ(entries(), std::vector<std::string>{"a_protetto.pdf"});
+  EXPECT_EQ(entries(), std::set<std::string>{"a_protetto.pdf"});
 }
 
 TEST_F(LocalFileSystem, ADirectoryOfThatNameCannotBeReplaced) {
   FileSystem& fs = local_file_system();
   const std::string target = join_path(folder_, "cartella");
-  ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(target)));
   try {
     save_file(fs, target, "x");
     FAIL() << "saved over a directory";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "Is a directory: " + target);
+    expect_failure(e, "Is a directory", target);
   }
-  EXPECT_EQ(entries(), std::vector<std::string>{"cartella"});
+  EXPECT_EQ(entries(), std::set<std::string>{"cartella"});
 }
 
 TEST_F(LocalFileSystem, AReadOnlyFileIsNotReplaced) {
+#ifndef _WIN32
   if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
-  FileSystem& fs = local_file_system();
+#endif
+  namespace fs = std::filesystem;
   const std::string target = join_path(folder_, "a_protetto.pdf");
-  std::ofstream(target) << "da tenere";
-  ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+  std::ofstream(fs::u8path(target)) << "da tenere";
+  fs::permissions(fs::u8path(target), fs::perms::owner_write | fs::perms::group_write |
+                                          fs::perms::others_write,
+                  fs::perm_options::remove);
   try {
-    save_file(fs, target, "x");
+    save_file(local_file_system(), target, "x");
     FAIL() << "replaced a read-only file";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "Permission denied: " + target);
+    expect_failure(e, "Permission denied", target);
   }
   EXPECT_EQ(read(target), "da tenere");
-  EXPECT_EQ(entries(), std::vector<std::string>{"a_protetto.pdf"});
+  EXPECT_EQ(entries(), std::set<std::string>{"a_protetto.pdf"});
+  fs::permissions(fs::u8path(target), fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(LocalFileSystem, IsDirectory) {
   FileSystem& fs = local_file_system();
-  std::ofstream(folder_ + "/file.txt") << "x";
+  std::ofstream(std::filesystem::u8path(folder_ + "/file.txt")) << "x";
   EXPECT_TRUE(fs.is_directory(folder_));
   EXPECT_TRUE(fs.is_directory(folder_ + "/"));
   EXPECT_FALSE(fs.is_directory(folder_ + "/file.txt"));
@@ -130,10 +124,15 @@ TEST_F(LocalFileSystem, AFolderThatIsGoneFailsWithTheSystemsText) {
   FileSystem& fs = local_file_system();
   const std::string gone = folder_ + "/manca";
   try {
-    save_file(fs, gone + "/a_protetto.pdf", "x");
+    save_file(fs, join_path(gone, "a_protetto.pdf"), "x");
     FAIL() << "saved into a missing folder";
   } catch (const std::runtime_error& e) {
+    // It names the temporary file that could not be made there.
+#ifdef _WIN32
+    EXPECT_NE(std::string(e.what()).find(": " + join_path(gone, ".")), std::string::npos) << e.what();
+#else
     EXPECT_EQ(std::string(e.what()).rfind("No such file or directory: " + gone + "/.", 0), 0u)
         << e.what();
+#endif
   }
 }

@@ -8,7 +8,7 @@ import socket
 import time
 import unittest
 
-from program import HOST, PORT, Program
+from program import HOST, PORT, Program, not_on_windows
 
 URL = re.compile(r"^http://127\.0\.0\.1:5001/\?r=(\d+)$")
 
@@ -105,6 +105,7 @@ class LifecycleTest(unittest.TestCase):
                 second.stop()
                 shutil.rmtree(second.root, ignore_errors=True)
 
+    @not_on_windows("it finds its folder without /proc, and Wine itself needs /proc")
     def test_start_up_failure_is_one_line_and_a_non_zero_status(self):
         # Without /proc the system cannot say where the executable lies.
         hide_proc = ["unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc"]
