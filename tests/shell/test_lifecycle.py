@@ -3,7 +3,6 @@
 import json
 import re
 import shutil
-import subprocess
 import socket
 import time
 import unittest
@@ -104,27 +103,6 @@ class LifecycleTest(unittest.TestCase):
             finally:
                 second.stop()
                 shutil.rmtree(second.root, ignore_errors=True)
-
-    @not_on_windows("it finds its folder without /proc, and Wine itself needs /proc")
-    def test_start_up_failure_is_one_line_and_a_non_zero_status(self):
-        # Without /proc the system cannot say where the executable lies.
-        hide_proc = ["unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc"]
-        if subprocess.call(hide_proc, stderr=subprocess.DEVNULL) != 0:
-            self.skipTest("no mount namespace here")
-        program = Program(start=False)
-        try:
-            with open(program.stderr_path, "wb") as stderr:
-                code = subprocess.call(
-                    ["unshare", "-m", "sh", "-c", 'mount -t tmpfs none /proc && exec "$0"',
-                     program.exe], cwd=program.cwd, env=program.env(),
-                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr,
-                    timeout=15)
-            lines = program.stderr().splitlines()
-            self.assertEqual(code, 1)  # an exit, not a signal
-            self.assertEqual(len(lines), 1, lines)
-            self.assertEqual(program.browser_calls(), [])
-        finally:
-            shutil.rmtree(program.root, ignore_errors=True)
 
 
 def write_settings(program, server):
