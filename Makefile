@@ -12,10 +12,11 @@ test: deps-test node-deps build
 
 # The Windows program, cross-built against the static libraries that
 # scripts/windows/deps.sh builds (or finds in its cache), then stripped.
+# Configured afresh each time, since a changed recipe means another prefix.
 WINDOWS_BUILD := build-windows
 windows: deps-windows
 	MINGW_DEPS=$$(scripts/windows/deps.sh) && export MINGW_DEPS && \
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	cmake --fresh -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	      -DCMAKE_BUILD_TYPE=Release && \
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target proteggipdf
 	mkdir -p dist
