@@ -7,7 +7,7 @@ import socket
 import time
 import unittest
 
-from program import HOST, PORT, Program, not_on_windows
+from program import HOST, PORT, Program
 
 URL = re.compile(r"^http://127\.0\.0\.1:5001/\?r=(\d+)$")
 
