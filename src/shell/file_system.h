@@ -22,8 +22,8 @@ namespace write_option {
 // Never replace: a file already at the path stays as it is (the key file).
 constexpr unsigned create_once = 1u << 0;
 // A file at the path that may not be written (read-only) is not replaced,
-// as it would not be if it were opened for writing (the saved PDF). Windows
-// itself never replaces such a file.
+// as it would not be if it were opened for writing (the saved PDF). On
+// Windows a read-only file is never replaced, with or without this option.
 constexpr unsigned keep_read_only = 1u << 1;
 // POSIX: the new file is readable and writable by its owner alone. On
 // Windows the file takes the access rights that its folder passes on.
