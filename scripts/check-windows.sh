@@ -1,8 +1,16 @@
 #!/bin/sh
-# The Windows twins of the platform files must at least compile.
+# The Windows twins of the platform files must at least compile. POCO's
+# headers are the Debian ones (the same version as the Windows build's);
+# they include two Windows headers with capitals, which the mingw-w64
+# headers spell in lower case.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
+include=$(mktemp -d)
+trap 'rm -rf "$include"' EXIT
+ln -s /usr/include/Poco "$include/Poco"
+echo '#include <winsock2.h>' > "$include/Winsock2.h"
+echo '#include <iphlpapi.h>' > "$include/Iphlpapi.h"
 for f in $(find "$here/src" -name '*_windows.cpp' | sort); do
-  x86_64-w64-mingw32-g++ -std=c++17 -fsyntax-only -I"$here/src" "$f"
+  x86_64-w64-mingw32-g++-posix -std=c++17 -fsyntax-only -I"$here/src" -I"$include" "$f"
 done
 echo "Windows files compile with mingw-w64"

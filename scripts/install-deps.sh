@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages that a target needs and that are missing.
-# Usage: install-deps.sh build|test
+# Usage: install-deps.sh build|windows|test
 # A no-op when everything is present; otherwise one apt-get update, then
 # apt-get install -y, through sudo when not root.
 set -eu
@@ -9,14 +9,22 @@ build="cmake make g++ pkg-config libpoco-dev libcurl4-openssl-dev
 libgmime-3.0-dev libqpdf-dev nlohmann-json3-dev libkainjow-mustache-dev
 libssl-dev libgtest-dev libmimalloc-dev xdg-utils"
 
-test="$build qpdf python3 python3-aiosmtpd python3-cryptography openssl
-nodejs npm chromium xvfb zenity xdotool g++-mingw-w64-x86-64
+# The Windows program's cross-build: the toolchain, Debian's source
+# packages and the build tools their recipes use, and Wine to run it.
+windows="cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix
+gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev binutils-mingw-w64-x86-64
+ninja-build meson autoconf automake libtool nlohmann-json3-dev
+libkainjow-mustache-dev wine wine64"
+
+test="$build $windows qpdf python3 python3-aiosmtpd python3-cryptography openssl
+nodejs npm chromium xvfb zenity xdotool
 clang libclang-rt-14-dev iproute2"
 
 case "${1:-}" in
   build) wanted=$build ;;
+  windows) wanted=$windows ;;
   test) wanted=$test ;;
-  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+  *) echo "usage: $0 build|windows|test" >&2; exit 2 ;;
 esac
 
 missing=""

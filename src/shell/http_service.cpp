@@ -16,6 +16,7 @@
 #include <Poco/ThreadPool.h>
 
 #include "shell/fixed_length_body.h"
+#include "shell/listen_socket.h"
 #include "shell/reply_hook.h"
 #include "shell/router.h"
 
@@ -170,18 +171,6 @@ class ConnectionFactory : public Poco::Net::TCPServerConnectionFactory {
   const std::vector<Route>& table_;
 };
 
-Poco::Net::ServerSocket listen_socket() {
-  Poco::Net::ServerSocket socket;
-#ifdef _WIN32
-  const bool reuse_address = false;  // on Windows it would let us share a taken port
-#else
-  const bool reuse_address = true;   // so a restart is not refused by TIME_WAIT
-#endif
-  socket.bind(Poco::Net::SocketAddress("127.0.0.1", 5001), reuse_address);
-  socket.listen(kThreads);
-  return socket;
-}
-
 HTTPServerParams::Ptr server_params() {
   HTTPServerParams::Ptr params = new HTTPServerParams;
   params->setMaxThreads(kThreads);
@@ -199,7 +188,8 @@ void run_http_service(const std::vector<Route>& table) {
   // returning from here.
   static Poco::ThreadPool pool(4, kThreads);
   const HTTPServerParams::Ptr params = server_params();
+  const Poco::Net::SocketAddress address("127.0.0.1", 5001);
   auto* server = new Poco::Net::TCPServer(new ConnectionFactory(params, table), pool,
-                                          listen_socket(), params);
+                                          exclusive_listen_socket(address, kThreads), params);
   server->start();
 }

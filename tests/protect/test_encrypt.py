@@ -13,7 +13,7 @@ import urllib.parse
 
 import pdf_fixtures
 from pdf_fixtures import qpdf, qpdf_ok
-from program import Program, header, multipart
+from program import WINDOWS, Program, header, multipart, not_on_windows
 
 PASSWORD = "Segreta è 123"
 NO_CACHE = {
@@ -456,11 +456,16 @@ class EncryptTest(unittest.TestCase):
         message = self.assertStatusReply(
             self.encrypt([("password", "x"), ("save_local", "true"), ("dest_folder", self.dest)]),
             500)
-        self.assertEqual(message, "Is a directory: " + target)
+        if WINDOWS:  # the system's own words, then the path it joined with "\\"
+            end = ": %s\\contratto_protetto.pdf" % self.dest
+            self.assertTrue(message.endswith(end) and len(message) > len(end), message)
+        else:
+            self.assertEqual(message, "Is a directory: " + target)
         self.assertEqual(self.dest_files(), ["contratto_protetto.pdf"])
         self.assertEqual(os.listdir(target), ["dentro.txt"])
         self.assertStillServing()
 
+    @not_on_windows("its file names are UTF-16, none holds bytes that are not UTF-8")
     def test_a_message_quoting_a_path_that_is_not_utf8_still_serialises(self):
         folder = os.path.join(os.fsencode(self.dest), b"cartella\xff")
         os.mkdir(folder)

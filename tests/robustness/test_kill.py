@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "protect"))
 sys.path.insert(0, os.path.dirname(__file__))
 
 import pdf_fixtures  # noqa: E402
-from program import Program  # noqa: E402
+from program import Program, not_on_windows  # noqa: E402
 from whole_files import pdf_problem, read_key, read_settings, unseal  # noqa: E402
 
 KILLS = 20
@@ -72,6 +72,7 @@ class Stream:
             t.join()
 
 
+@not_on_windows("after SIGKILL of a Windows program, Wine 8's server may spin and hold its sockets")
 class KillTest(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="robust-kill-")

@@ -2,13 +2,13 @@
 #include "settings/settings_store.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -19,6 +19,7 @@
 #include "settings/nesting.h"
 #include "settings/sealing.h"
 #include "shell/dirs.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
@@ -42,12 +43,11 @@ const char kDefaultFile[] =
 class Store : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/settings-store-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    base_ = name;
+    folder_ = std::make_unique<TempFolder>();
+    base_ = folder_->path().u8string();
     init_dirs(base_, base_);
   }
-  void TearDown() override { fs::remove_all(base_); }
+  void TearDown() override { folder_.reset(); }
 
   std::string path(const std::string& name) const { return base_ + "/" + name; }
   std::string settings_path() const { return path("settings.json"); }
@@ -60,18 +60,21 @@ class Store : public ::testing::Test {
   static void write(const std::string& file, const std::string& content) {
     std::ofstream(file, std::ios::binary) << content;
   }
+#ifndef _WIN32  // a Windows file has no mode; it takes its folder's rights
   static unsigned mode(const std::string& file) {
     struct stat st{};
     stat(file.c_str(), &st);
     return st.st_mode & 0777;
   }
+#endif
   std::set<std::string> entries() const {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(base_)) names.insert(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(base_)) names.insert(entry.path().filename().u8string());
     return names;
   }
   Json stored() const { return Json::parse(read(settings_path())); }
 
+  std::unique_ptr<TempFolder> folder_;
   std::string base_;
 };
 
@@ -90,10 +93,23 @@ TEST_F(Store, DefaultsWithoutFile) {
   EXPECT_TRUE(entries().empty());
 }
 
+// The file's form with the platform's line ends: CR LF on Windows.
+static std::string with_line_ends(const std::string& text) {
+#ifdef _WIN32
+  std::string out;
+  for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+#else
+  return text;
+#endif
+}
+
 TEST_F(Store, DefaultRecordFileForm) {
   save_settings(default_settings());
-  EXPECT_EQ(read(settings_path()), kDefaultFile);
+  EXPECT_EQ(read(settings_path()), with_line_ends(kDefaultFile));
+#ifndef _WIN32
   EXPECT_EQ(mode(settings_path()), 0600u);
+#endif
   EXPECT_EQ(entries(), std::set<std::string>{"settings.json"});  // no key, no leftovers
 }
 
@@ -120,6 +136,15 @@ TEST_F(Store, UnusableFilesGiveDefaultsUntouched) {
     EXPECT_EQ(read(settings_path()), content);
   }
   EXPECT_EQ(entries(), std::set<std::string>{"settings.json"});
+}
+
+TEST_F(Store, ReadsEitherLineEnd) {
+  const Json expected = with(default_settings(), "smtp_server", "smtp.example.it");
+  for (const char* line_end : {"\n", "\r\n"}) {
+    write(settings_path(), std::string("{") + line_end + "    \"smtp_server\": \"smtp.example.it\"" +
+                               line_end + "}");
+    EXPECT_EQ(load_settings(), expected) << (line_end[1] ? "CR LF" : "LF");
+  }
 }
 
 TEST_F(Store, DirectoryInPlaceOfFileGivesDefaults) {
@@ -170,7 +195,9 @@ TEST_F(Store, SealsThePasswordInTheFileOnly) {
   EXPECT_EQ(read(settings_path()).find("segreto"), std::string::npos);
   EXPECT_EQ(Fernet(read(key_path())).decrypt(token), "segreto \u00e8");
   EXPECT_EQ(read(key_path()).size(), 44u);
+#ifndef _WIN32
   EXPECT_EQ(mode(key_path()), 0600u);
+#endif
   EXPECT_EQ(load_settings(), record);
   EXPECT_EQ(entries(), (std::set<std::string>{"secret.key", "settings.json"}));
 }

@@ -14,7 +14,7 @@ import unittest
 
 from cryptography.fernet import Fernet
 
-from program import Program
+from program import NEWLINE, RESOURCES, WINDOWS, Program
 
 SUCCESS = {"status": "success", "message": "Impostazioni salvate con successo."}
 
@@ -73,8 +73,19 @@ class SaveSettingsTest(unittest.TestCase):
         self.assertEqual(status, 200, reply)
         self.assertEqual(json.loads(reply), SUCCESS)
 
-    def mode(self, name):
-        return stat.S_IMODE(os.stat(self.path(name)).st_mode)
+    def assertOwnerOnly(self, name):
+        if not WINDOWS:  # a Windows file has no POSIX mode; its folder's rights apply
+            self.assertEqual(stat.S_IMODE(os.stat(self.path(name)).st_mode), 0o600, name)
+
+    def assertFileText(self, data, record):
+        """The settings file's bytes are Python's JSON text of `record` with
+        indent 4, in the system's line ends."""
+        self.assertEqual(data.decode("ascii"),
+                         json.dumps(record, indent=4).replace("\n", NEWLINE))
+
+    def base_dir_entries(self):
+        return sorted(["secret.key", "settings.json", *RESOURCES,
+                       os.path.basename(self.program.exe)])
 
     def page(self):
         status, _, body = self.program.get("/")
@@ -103,17 +114,17 @@ class SaveSettingsTest(unittest.TestCase):
         token = json.loads(data)["smtp_pass"]
         expected = {k: v for k, v in record.items() if k != "not_a_setting"}
         expected["smtp_pass"] = token
-        self.assertEqual(data.decode("ascii"), json.dumps(expected, indent=4))
+        self.assertFileText(data, expected)
         self.assertEqual(self.unseal(token), record["smtp_pass"])
         self.assertEqual(len(token), 100)  # 15 bytes of UTF-8
         self.assertEqual(len(self.read("secret.key")), 44)
-        self.assertEqual(self.mode("settings.json"), 0o600)
-        self.assertEqual(self.mode("secret.key"), 0o600)
+        self.assertOwnerOnly("settings.json")
+        self.assertOwnerOnly("secret.key")
 
     def test_default_record_file(self):
         self.save({})
         data = self.read("settings.json")
-        self.assertEqual(data.decode("ascii"), json.dumps(DEFAULTS, indent=4))
+        self.assertFileText(data, DEFAULTS)
         self.assertIn(b"\\u00e8", data)
         self.assertTrue(data.endswith(b"}"))
         self.assertFalse(os.path.exists(self.path("secret.key")))
@@ -244,8 +255,7 @@ class SaveSettingsTest(unittest.TestCase):
                 self.assertEqual(self.read("settings.json"), before)
                 self.assertEqual(self.read("secret.key"), key)
                 self.assertEqual(sorted(os.listdir(self.program.base_dir)),
-                                 sorted(["secret.key", "settings.json", "static", "templates",
-                                         os.path.basename(self.program.exe)]))
+                                 self.base_dir_entries())
 
     def test_unusable_files_load_as_defaults_and_are_replaced_by_a_save(self):
         cases = [b"", b"[]", b"5", b"\"x\"", b"null", b"{no json", b"{\"smtp_server\": \"caf\xe9\"}",
@@ -257,8 +267,7 @@ class SaveSettingsTest(unittest.TestCase):
                 self.assertEqual(self.read("settings.json"), content)
                 self.save({"smtp_user": "anna"})
                 expected = dict(DEFAULTS, smtp_user="anna")
-                self.assertEqual(self.read("settings.json").decode(),
-                                 json.dumps(expected, indent=4))
+                self.assertFileText(self.read("settings.json"), expected)
 
     def test_parallel_saves_and_loads_leave_a_whole_file(self):
         self.save({"smtp_server": "server-0", "smtp_pass": "segreto-0"})
@@ -293,9 +302,7 @@ class SaveSettingsTest(unittest.TestCase):
         stored = self.stored()
         n = stored["smtp_server"][len("server-"):]
         self.assertEqual(self.unseal(stored["smtp_pass"]), "segreto-" + n)
-        self.assertEqual(sorted(os.listdir(self.program.base_dir)),
-                         sorted(["secret.key", "settings.json", "static", "templates",
-                                 os.path.basename(self.program.exe)]))
+        self.assertEqual(sorted(os.listdir(self.program.base_dir)), self.base_dir_entries())
 
 
 if __name__ == "__main__":

@@ -4,17 +4,32 @@
 
 TEST(JoinPath, OneSeparatorBetween) {
   const std::tuple<const char*, const char*, const char*> cases[] = {
+#ifdef _WIN32
+      {"C:\\Users\\anna\\Documenti", "a_protetto.pdf", "C:\\Users\\anna\\Documenti\\a_protetto.pdf"},
+      {"C:\\Users\\anna\\Documenti\\", "a_protetto.pdf", "C:\\Users\\anna\\Documenti\\a_protetto.pdf"},
+      {"C:/Users/anna/", "a_protetto.pdf", "C:/Users/anna/a_protetto.pdf"},
+      {"C:\\", "a_protetto.pdf", "C:\\a_protetto.pdf"},
+      {"relativa", "b.pdf", "relativa\\b.pdf"},
+#else
       {"/home/anna/Documenti", "a_protetto.pdf", "/home/anna/Documenti/a_protetto.pdf"},
       {"/home/anna/Documenti/", "a_protetto.pdf", "/home/anna/Documenti/a_protetto.pdf"},
       {"/", "a_protetto.pdf", "/a_protetto.pdf"},
       {"relativa", "b.pdf", "relativa/b.pdf"},
+#endif
   };
   for (const auto& [folder, name, joined] : cases) EXPECT_EQ(join_path(folder, name), joined);
 }
 
 TEST(Dirs, FilesLiveInBaseDir) {
+#ifdef _WIN32
+  init_dirs("C:\\app", "C:\\res");
+  EXPECT_EQ(dirs().settings_file, "C:\\app\\settings.json");
+  EXPECT_EQ(dirs().template_folder, "C:\\res\\templates");
+  EXPECT_EQ(dirs().static_folder, "C:\\res\\static");
+#else
   init_dirs("/opt/app", "/opt/res");
   EXPECT_EQ(dirs().settings_file, "/opt/app/settings.json");
   EXPECT_EQ(dirs().template_folder, "/opt/res/templates");
   EXPECT_EQ(dirs().static_folder, "/opt/res/static");
+#endif
 }

@@ -1,32 +1,40 @@
 #include "shell/static_files.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 class StaticFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("static-test-" + std::to_string(getpid()));
-    fs::create_directories(root_ / "static" / "css");
-    std::ofstream(root_ / "static" / "css" / "style.css") << "body{}";
-    std::ofstream(root_ / "secret.key") << "outside";
-    fs::create_symlink(root_ / "secret.key", root_ / "static" / "link-out");
-    fs::create_symlink(root_ / "static" / "css" / "style.css", root_ / "static" / "link-in.css");
+    const fs::path& root = temp_.path();
+    fs::create_directories(root / "static" / "css");
+    std::ofstream(root / "static" / "css" / "style.css") << "body{}";
+    std::ofstream(root / "secret.key") << "outside";
+    // The Windows build's standard library makes no symbolic links; there
+    // the link cases go untested.
+    std::error_code ec;
+    fs::create_symlink(root / "secret.key", root / "static" / "link-out", ec);
+    links_ = !ec;
+    if (links_) fs::create_symlink(root / "static" / "css" / "style.css",
+                                   root / "static" / "link-in.css");
   }
-  void TearDown() override { fs::remove_all(root_); }
-  std::string folder() const { return (root_ / "static").string(); }
-  fs::path root_;
+  std::string folder() const { return (temp_.path() / "static").u8string(); }
+  TempFolder temp_;
+  bool links_ = false;
 };
 
 TEST_F(StaticFilesTest, ServesRegularFilesInside) {
   EXPECT_TRUE(resolve_static(folder(), "css/style.css"));
   EXPECT_TRUE(resolve_static(folder(), "css//style.css"));
-  EXPECT_TRUE(resolve_static(folder(), "link-in.css"));  // a link that stays inside
+  if (links_) {
+    EXPECT_TRUE(resolve_static(folder(), "link-in.css"));  // a link that stays inside
+  }
 }
 
 TEST_F(StaticFilesTest, RefusesWhatIsNoFileInside) {

@@ -2,6 +2,7 @@
 
 import json
 import re
+import shutil
 import socket
 import time
 import unittest
@@ -70,12 +71,7 @@ class LifecycleTest(unittest.TestCase):
         holder.listen(1)
         program = Program(start=False)
         try:
-            program.stderr_file = open(program.stderr_path, "wb")
-            import subprocess
-            program.proc = subprocess.Popen([program.exe], cwd=program.cwd, env=program.env(),
-                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                            stderr=program.stderr_file)
-            code = program.proc.wait(timeout=15)
+            code = program.spawn().proc.wait(timeout=15)
             self.assertNotEqual(code, 0)
             self.assertTrue(program.stderr().strip())
             calls = wait_for(program.browser_calls, timeout=3)
@@ -84,6 +80,34 @@ class LifecycleTest(unittest.TestCase):
         finally:
             holder.close()
             program.__exit__(None, None, None)
+
+    def test_second_copy_exits_nonzero_and_the_first_alone_serves(self):
+        with Program() as first:
+            write_settings(first, "primo.example.it")
+            second = Program(start=False)
+            try:
+                write_settings(second, "secondo.example.it")
+                second.spawn()
+                # Requests while the second copy still lives, then after it ended.
+                pages = [first.get("/")[2] for _ in range(20)]
+                code = second.proc.wait(timeout=15)
+                pages += [first.get("/")[2] for _ in range(20)]
+                self.assertNotEqual(code, 0)
+                self.assertTrue(second.stderr().strip())
+                calls = wait_for(second.browser_calls, timeout=3)
+                self.assertEqual(len(calls), 1, calls)
+                self.assertTrue(URL.match(calls[0]))
+                for page in pages:
+                    self.assertIn(b"primo.example.it", page)
+                self.assertIsNone(first.proc.poll())
+            finally:
+                second.stop()
+                shutil.rmtree(second.root, ignore_errors=True)
+
+
+def write_settings(program, server):
+    with open(program.path("settings.json"), "w") as f:
+        json.dump({"smtp_server": server}, f)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@ import os
 import socket
 import unittest
 
-from program import HOST, PORT, Program, header
+from program import HOST, PORT, WINDOWS, Program, header, not_on_windows
 
 NO_CACHE = {
     "Cache-Control": "no-cache, no-store, must-revalidate",
@@ -18,10 +18,12 @@ class RoutesTest(unittest.TestCase):
     def setUpClass(cls):
         cls.program = Program()
         cls.program.__enter__()
-        # A file beside static/ that no static path may reach, and a link to it.
+        # A file beside static/ that no static path may reach, and a link to it
+        # (the Windows executable's static/ is its own, unpacked at start).
         with open(cls.program.path("outside.txt"), "w") as f:
             f.write("outside")
-        os.symlink(cls.program.path("outside.txt"), cls.program.path("static", "link-out"))
+        if not WINDOWS:
+            os.symlink(cls.program.path("outside.txt"), cls.program.path("static", "link-out"))
 
     @classmethod
     def tearDownClass(cls):
@@ -84,7 +86,7 @@ class RoutesTest(unittest.TestCase):
                             ("images/logo.png", "image/png")]:
             _, headers, body = self.program.get("/static/" + path)
             self.assertEqual(header(headers, "Content-Type"), [ctype])
-            with open(self.program.path("static", path), "rb") as f:
+            with open(self.program.resource("static", path), "rb") as f:
                 self.assertEqual(body, f.read())
 
     def test_paths_leaving_static_are_404(self):
@@ -154,6 +156,7 @@ class RoutesTest(unittest.TestCase):
                 self.assertEqual(self.program.get("/")[0], 200)
 
 
+@not_on_windows("its templates are inside it, none can go missing")
 class GenericErrorTest(unittest.TestCase):
     def test_missing_template_is_generic_500_with_headers(self):
         with Program() as program:

@@ -1,4 +1,5 @@
-"""GET /select_folder against the real zenity dialog on a virtual X display.
+"""GET /select_folder against the real dialog on a virtual X display: zenity's,
+or for the Windows executable under Wine, Wine's own IFileOpenDialog.
 
 The test starts its own Xvfb, gives the program that DISPLAY, finds each
 dialog window by its title with xdotool, and answers it with the keyboard as
@@ -16,10 +17,12 @@ import threading
 import time
 import unittest
 
-from program import HOST, HOST_HEADER, PORT, Program, header
+from program import (HOST, HOST_HEADER, PORT, WINDOWS, Program, header, new_wine_session,
+                     not_on_windows)
 
 TITLE = "Seleziona la cartella di salvataggio"
-TOOLS = ("Xvfb", "zenity", "xdotool")
+# The Windows dialog is a window of the program itself.
+TOOLS = ("Xvfb", "xdotool") if WINDOWS else ("Xvfb", "zenity", "xdotool")
 MISSING = [t for t in TOOLS if shutil.which(t) is None]
 
 
@@ -38,6 +41,11 @@ def start_xvfb():
         proc.wait()
         raise RuntimeError("Xvfb did not start")
     return proc, ":" + number
+
+
+def windows_path(path):
+    """The path as a Windows program under Wine names it: drive Z: is /."""
+    return "Z:" + path.replace("/", "\\")
 
 
 def children(pid):
@@ -86,6 +94,7 @@ class SelectFolderTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.xvfb, cls.display = start_xvfb()
+        new_wine_session()
         cls.home = tempfile.mkdtemp(prefix="select-folder-home-")
         # HOME keeps the dialog's recent-files list out of the user's own;
         # the rest keeps GTK from looking for desktop services that a bare
@@ -104,16 +113,29 @@ class SelectFolderTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.program.__exit__(None, None, None)
+        new_wine_session()
         cls.xvfb.kill()
         cls.xvfb.wait()
         shutil.rmtree(cls.home, ignore_errors=True)
         shutil.rmtree(cls.folders, ignore_errors=True)
 
     def tearDown(self):
+        if WINDOWS:
+            left = self.dialog_windows()
+            for window in left:  # so that one failure does not spill into the next case
+                self.cancel_keys(window)
+            self.assertEqual(left, set(), "a dialog was left open")
+            return
         left = children(self.program.proc.pid)
-        for pid in left:  # so that one failure does not spill into the next case
+        for pid in left:
             os.kill(pid, signal.SIGKILL)
         self.assertEqual(left, [], "a dialog was left running")
+
+    def dialogs_left(self):
+        """The dialogs still open: their windows, or on POSIX their processes."""
+        if WINDOWS:
+            return sorted(self.dialog_windows())
+        return children(self.program.proc.pid)
 
     # --- the desktop side ---------------------------------------------------
 
@@ -142,6 +164,12 @@ class SelectFolderTest(unittest.TestCase):
     def choose_keys(self, folder):
         def play(window):
             self.xdotool("windowfocus", "--sync", window)
+            if WINDOWS:
+                # The file name field has the focus and takes a whole path.
+                self.xdotool("type", "--delay", "30", windows_path(folder))
+                time.sleep(0.5)
+                self.xdotool("key", "Return")
+                return
             # Out of the "Recent" view first: there a typed path is not taken.
             self.xdotool("key", "--delay", "300", "alt+Home", "ctrl+l", "ctrl+a")
             self.xdotool("type", "--delay", "30", folder)
@@ -176,7 +204,8 @@ class SelectFolderTest(unittest.TestCase):
         self.assertEqual(status, 200)
         self.assertEqual(header(headers, "Content-Type")[0].split(";")[0], "application/json")
         self.assertEqual(header(headers, "Cache-Control"), ["no-cache, no-store, must-revalidate"])
-        self.assertEqual(json.loads(body), {"folder": folder})
+        self.assertEqual(json.loads(body), {"folder": windows_path(folder) if WINDOWS and folder
+                                            else folder})
 
     # --- cases ----------------------------------------------------------------
 
@@ -197,6 +226,7 @@ class SelectFolderTest(unittest.TestCase):
         reply = self.answer(pending, self.wait_new_dialog(), self.cancel_keys)
         self.assertFolderReply(reply, "")
 
+    @not_on_windows("its dialog is a window of its own process, no program to end")
     def test_dialog_ended_from_outside_gives_the_empty_text(self):
         # As a desktop does at logout: SIGTERM to the dialog program.
         pending = PendingRequest(self.program)
@@ -211,14 +241,14 @@ class SelectFolderTest(unittest.TestCase):
                          % HOST_HEADER.encode())
             window = self.wait_new_dialog()
         deadline = time.time() + 30
-        while children(self.program.proc.pid) and time.time() < deadline:
+        while self.dialogs_left() and time.time() < deadline:
             if window in self.dialog_windows():
                 try:
                     self.cancel_keys(window)
                 except subprocess.CalledProcessError:
                     pass
             time.sleep(0.5)
-        self.assertEqual(children(self.program.proc.pid), [])
+        self.assertEqual(self.dialogs_left(), [])
         self.assertEqual(self.program.get("/")[0], 200)
 
     def test_two_requests_open_two_dialogs_each_with_its_own_answer(self):
@@ -245,30 +275,50 @@ def process_gone(pid):
 
 @unittest.skipIf(MISSING, "needs %s (make test installs them)" % ", ".join(MISSING))
 class ShutdownWithOpenDialogTest(unittest.TestCase):
+    def dialog_windows(self, display):
+        out = subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE],
+            env={**os.environ, "DISPLAY": display}, capture_output=True, text=True,
+            timeout=30).stdout
+        return out.split()
+
     def test_the_dialog_ends_with_the_program(self):
         xvfb, display = start_xvfb()
+        new_wine_session()
         home = tempfile.mkdtemp(prefix="select-folder-home-")
+        # The Windows dialog is a window of the program, the POSIX one a process.
+        if WINDOWS:
+            def open_dialogs(program):
+                return self.dialog_windows(display)
+
+            def gone(dialog):
+                return dialog not in self.dialog_windows(display)
+        else:
+            def open_dialogs(program):
+                return children(program.proc.pid)
+            gone = process_gone
         try:
             with Program(env={"DISPLAY": display, "HOME": home, "NO_AT_BRIDGE": "1",
                               "GSETTINGS_BACKEND": "memory"}) as program:
                 PendingRequest(program)
                 deadline = time.time() + 30
-                while not children(program.proc.pid) and time.time() < deadline:
+                while not open_dialogs(program) and time.time() < deadline:
                     time.sleep(0.1)
-                (dialog,) = children(program.proc.pid)
+                (dialog,) = open_dialogs(program)
                 self.assertEqual(program.request("POST", "/shutdown", b"")[0], 200)
                 self.assertEqual(program.proc.wait(timeout=10), 0)
                 deadline = time.time() + 10
-                while not process_gone(dialog) and time.time() < deadline:
+                while not gone(dialog) and time.time() < deadline:
                     time.sleep(0.1)
-                if not process_gone(dialog):
-                    os.kill(dialog, signal.SIGKILL)
+                if not gone(dialog):
+                    if not WINDOWS:
+                        os.kill(dialog, signal.SIGKILL)
                     self.fail("the dialog outlived the program")
         finally:
+            new_wine_session()
             xvfb.kill()
             xvfb.wait()
             shutil.rmtree(home, ignore_errors=True)
-
 
 if __name__ == "__main__":
     unittest.main()

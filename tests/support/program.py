@@ -5,21 +5,51 @@ executable, so every test run gets a fresh folder holding a copy of the
 executable with its templates/ and static/, started from another working
 directory. A recording `xdg-open` stands first on PATH, so no real browser
 is ever opened and tests can read which URL was asked for.
+
+PROGRAM names the executable. PROGRAM_LAUNCHER, when set, is the command
+that runs it (`wine` for the Windows executable, whose templates and static
+files travel inside it, so the copy is the executable alone). Tests that
+cannot apply to the Windows executable say why through `not_on_windows`.
 """
 
 import http.client
 import json
 import os
+import shlex
 import shutil
 import socket
 import subprocess
 import tempfile
 import time
+import unittest
 import uuid
 
 PORT = 5001
 HOST = "127.0.0.1"
 HOST_HEADER = "127.0.0.1:5001"
+
+
+LAUNCHER = shlex.split(os.environ.get("PROGRAM_LAUNCHER", ""))
+WINDOWS = bool(LAUNCHER)
+# The line end of the files the program writes.
+NEWLINE = "\r\n" if WINDOWS else "\n"
+# What the program needs beside itself.
+RESOURCES = [] if WINDOWS else ["templates", "static"]
+SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+def not_on_windows(reason):
+    """Skips a test or class when the program is the Windows executable."""
+    return unittest.skipIf(WINDOWS, "Windows executable: " + reason)
+
+
+def new_wine_session():
+    """Ends the Wine server and all it runs, so that the next program starts
+    a new one: the desktop of an earlier program started without a display
+    would otherwise take the next program's windows."""
+    if WINDOWS:
+        subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], stderr=subprocess.DEVNULL)
 
 
 def _source_program():
@@ -47,9 +77,9 @@ def wait_port_free(timeout=10.0):
 class Program:
     """A copy of the program in a temporary folder, started and stopped by `with`."""
 
-    def __init__(self, env=None, start=True):
+    def __init__(self, env=None, start=True, folder="app"):
         self.root = tempfile.mkdtemp(prefix="proteggipdf-")
-        self.base_dir = os.path.join(self.root, "app")
+        self.base_dir = os.path.join(self.root, folder)
         self.cwd = os.path.join(self.root, "cwd")
         self.bin_dir = os.path.join(self.root, "bin")
         self.browser_log = os.path.join(self.root, "xdg-open.log")
@@ -68,7 +98,7 @@ class Program:
         os.makedirs(self.base_dir)
         self.exe = os.path.join(self.base_dir, os.path.basename(src))
         shutil.copy2(src, self.exe)
-        for folder in ("templates", "static"):
+        for folder in RESOURCES:
             shutil.copytree(os.path.join(src_dir, folder),
                             os.path.join(self.base_dir, folder))
 
@@ -81,22 +111,31 @@ class Program:
     def env(self):
         env = dict(os.environ)
         env.pop("PROGRAM", None)
+        env.pop("PROGRAM_LAUNCHER", None)
         env["PATH"] = self.bin_dir + os.pathsep + env.get("PATH", "")
         env.update(self.extra_env)
         return env
 
+    def command(self):
+        return LAUNCHER + [self.exe]
+
     def start(self, wait=True):
         wait_port_free()
-        self.stderr_file = open(self.stderr_path, "wb")
-        self.proc = subprocess.Popen([self.exe], cwd=self.cwd, env=self.env(),
-                                     stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL,
-                                     stderr=self.stderr_file)
+        self.spawn()
         if wait:
             self.wait_listening()
         return self
 
-    def wait_listening(self, timeout=10.0):
+    def spawn(self):
+        """Starts the program whether or not port 5001 is free."""
+        self.stderr_file = open(self.stderr_path, "wb")
+        self.proc = subprocess.Popen(self.command(), cwd=self.cwd, env=self.env(),
+                                     stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL,
+                                     stderr=self.stderr_file)
+        return self
+
+    def wait_listening(self, timeout=30.0 if WINDOWS else 10.0):
         deadline = time.time() + timeout
         while time.time() < deadline:
             if self.proc.poll() is not None:
@@ -177,6 +216,12 @@ class Program:
     def path(self, *parts):
         """A path inside base_dir."""
         return os.path.join(self.base_dir, *parts)
+
+    def resource(self, *parts):
+        """The file the program serves from its resources, as built."""
+        if WINDOWS:
+            return os.path.join(SOURCE_DIR, *parts)
+        return self.path(*parts)
 
 
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
