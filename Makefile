@@ -1,14 +1,26 @@
-# The two commands of the README: `make run` and `make test`.
+# The commands of the README: `make run`, `make test` and `make windows`.
 BUILD := build
 JOBS := $(shell nproc)
 
-.PHONY: run test build deps-build deps-test node-deps
+.PHONY: run test windows build deps-build deps-test deps-windows node-deps
 
 run: deps-build build
 	./$(BUILD)/proteggipdf
 
 test: deps-test node-deps build
 	scripts/run-tests.sh $(BUILD)
+
+# The Windows program, cross-built against the static libraries that
+# scripts/windows/deps.sh builds (or finds in its cache), then stripped.
+# Configured afresh each time, since a changed recipe means another prefix.
+WINDOWS_BUILD := build-windows
+windows: deps-windows
+	MINGW_DEPS=$$(scripts/windows/deps.sh) && export MINGW_DEPS && \
+	cmake --fresh -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	      -DCMAKE_BUILD_TYPE=Release && \
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target proteggipdf
+	mkdir -p dist
+	x86_64-w64-mingw32-strip -o dist/proteggipdf.exe $(WINDOWS_BUILD)/proteggipdf.exe
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -19,6 +31,9 @@ deps-build:
 
 deps-test:
 	scripts/install-deps.sh test
+
+deps-windows:
+	scripts/install-deps.sh windows
 
 # The browser tests' node packages, from the lockfile.
 node-deps:

@@ -12,6 +12,9 @@ endif()
 # names the libraries that those need in turn, and the compiler's own
 # runtime (libgcc, libstdc++, winpthread) is linked in as well.
 if(WIN32)
+  # Again here: CMake's Windows platform files, read after the toolchain
+  # file, put .dll.a first, and an import library ties the program to a DLL.
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
   set(PKG_CONFIG_ARGN --static)
   set(OPENSSL_USE_STATIC_LIBS TRUE)
   # qpdf's CMake package names its libraries bare (jpeg, z).

@@ -13,10 +13,10 @@
 
 #include "check.h"
 #include "fixed_key.h"
-#include "settings/files.h"
 #include "settings/settings_file.h"
 #include "settings/settings_store.h"
 #include "shell/dirs.h"
+#include "shell/file_system.h"
 #include "temp_base_dir.h"
 
 namespace {
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Json record = load_settings();
   FUZZ_CHECK(starts_with_the_ten(record));
-  FUZZ_CHECK(read_file(dirs().settings_file) == bytes);
+  FUZZ_CHECK(local_file_system().read(dirs().settings_file) == bytes);
   const auto reread = parse_settings(format_settings(record));
   FUZZ_CHECK(reread && *reread == record);
   return 0;

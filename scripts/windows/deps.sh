@@ -17,6 +17,12 @@ cache=${PROTEGGIPDF_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/proteggipdf}
 key=$(cat "$here/deps.sh" "$here/env.sh" "$top/cmake/mingw-w64.cmake" \
           "$here"/recipes/*.sh | sha256sum | cut -c1-16)
 prefix=$cache/mingw-$key
+# One build of a prefix at a time: a second run (another build, a test)
+# waits for the first, then finds the prefix complete. The recipes do not
+# inherit the lock, so that no server they leave behind holds it.
+mkdir -p "$cache"
+exec 9> "$prefix.lock"
+flock 9
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
@@ -56,7 +62,7 @@ for recipe in "$here"/recipes/*.sh; do
         cd "$(find . -mindepth 1 -maxdepth 1 -type d | head -n 1)"
       fi
       build
-    ) > "$log" 2>&1; then
+    ) > "$log" 2>&1 9>&-; then
     tail -n 60 "$log" >&2
     echo "windows deps: $name failed; whole log: $log" >&2
     exit 1

@@ -7,11 +7,11 @@
 #include "mail/send_pdf_email.h"
 #include "protect/download_reply.h"
 #include "protect/encrypted_filename.h"
-#include "protect/file_system.h"
 #include "protect/local_save.h"
 #include "protect/pdf_protect.h"
 #include "protect/protect_form.h"
 #include "shell/dirs.h"
+#include "shell/file_system.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ Reply protect(Request& request) {
     if (!fs.is_directory(*protect.dest_folder))
       return check_failed("La cartella di destinazione non è valida.");
     protect.final_path = join_path(*protect.dest_folder, protect.encrypted_filename);
-    save_file(fs, *protect.dest_folder, protect.final_path, protect.output_pdf);
+    save_file(fs, protect.final_path, protect.output_pdf);
   }
 
   if (protect.send_email && is_set(protect.recipient))

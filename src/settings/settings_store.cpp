@@ -4,12 +4,12 @@
 #include <optional>
 #include <stdexcept>
 
-#include "settings/files.h"
 #include "settings/is_set.h"
 #include "settings/nesting.h"
 #include "settings/sealing.h"
 #include "settings/settings_file.h"
 #include "shell/dirs.h"
+#include "shell/file_system.h"
 #include "shell/write_lock.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 // The stored object, or nothing when the file is absent or unusable.
 std::optional<nlohmann::ordered_json> read_stored_object() {
   try {
-    const std::optional<std::string> text = read_file(dirs().settings_file);
+    const std::optional<std::string> text = local_file_system().read(dirs().settings_file);
     if (!text) return std::nullopt;
     std::optional<nlohmann::ordered_json> stored = parse_settings(*text);
     if (stored && nested_deeper_than(*stored, kMaxNesting)) return std::nullopt;
@@ -71,5 +71,5 @@ void save_settings(const nlohmann::ordered_json& record) {
   }
   const std::string text = format_settings(settings_copy);
   const auto no_shutdown = hold_off_shutdown();
-  replace_file(dirs().settings_file, text);
+  local_file_system().write(dirs().settings_file, text, write_option::owner_only);
 }

@@ -1,4 +1,5 @@
-// Start-up: fixes the directories, registers the routes, starts the browser
+// Start-up: fixes the directories (unpacking the resources where the
+// executable carries them), registers the routes, starts the browser
 // timer and runs the HTTP service on 127.0.0.1:5001.
 //
 // The main thread only starts things; the service runs on its own threads
@@ -16,6 +17,7 @@
 #include "shell/dirs.h"
 #include "shell/exe_dir.h"
 #include "shell/http_service.h"
+#include "shell/resource_dir.h"
 #include "shell/routes.h"
 
 namespace {
@@ -31,7 +33,7 @@ int report_failure(const std::exception& failure) {
 int main() {
   try {
     const std::string base_dir = executable_dir();
-    init_dirs(base_dir, base_dir);  // templates/ and static/ stand beside the program
+    init_dirs(base_dir, find_resource_dir(base_dir));
     // Winsock on Windows; statically linked POCO does not start it by itself.
     Poco::Net::initializeNetwork();
   } catch (const std::exception& failure) {

@@ -14,80 +14,34 @@
 #include <vector>
 
 #include "shell/dirs.h"
+#include "support/memory_file_system.h"
 
-namespace {
-
-// Files in memory; each operation can be made to fail.
-class FakeFileSystem : public FileSystem {
- public:
-  std::map<std::string, std::string> files;
-  std::vector<std::string> calls;
-  bool fail_create = false;
-  bool fail_replace = false;
-
-  bool is_directory(const std::string&) override { return true; }
-
-  void create_file(const std::string& path, const std::string& bytes) override {
-    calls.push_back("create " + path);
-    if (fail_create) throw std::runtime_error("No space left on device: " + path);
-    files[path] = bytes;
-  }
-
-  void replace_file(const std::string& from, const std::string& to) override {
-    calls.push_back("replace " + from + " " + to);
-    if (fail_replace) throw std::runtime_error("Is a directory: " + to);
-    files[to] = files[from];
-    files.erase(from);
-  }
-
-  void remove_file(const std::string& path) override {
-    calls.push_back("remove " + path);
-    files.erase(path);
-  }
-};
-
-std::string temporary_of(const FakeFileSystem& fs) {
-  const std::string& create = fs.calls.at(0);
-  return create.substr(std::string("create ").size());
-}
-
-}  // namespace
-
-TEST(SaveFile, WritesATemporaryFileInTheFolderThenRenamesIt) {
-  FakeFileSystem fs;
+TEST(SaveFile, ReplacesAFileWithoutNotice) {
+  MemoryFileSystem fs;
   fs.files["/dati/a_protetto.pdf"] = "vecchio";
-  save_file(fs, "/dati", "/dati/a_protetto.pdf", "nuovo");
-
-  const std::string temporary = temporary_of(fs);
-  EXPECT_EQ(temporary.rfind("/dati/.", 0), 0u) << temporary;
-  EXPECT_EQ(fs.calls, (std::vector<std::string>{
-                          "create " + temporary,
-                          "replace " + temporary + " /dati/a_protetto.pdf"}));
+  save_file(fs, "/dati/a_protetto.pdf", "nuovo");
   EXPECT_EQ(fs.files, (std::map<std::string, std::string>{{"/dati/a_protetto.pdf", "nuovo"}}));
 }
 
-TEST(SaveFile, TemporaryNameJoinsAFolderEndingInASeparator) {
-  FakeFileSystem fs;
-  save_file(fs, "/dati/", join_path("/dati/", "a_protetto.pdf"), "x");
-  EXPECT_EQ(temporary_of(fs).rfind("/dati/.", 0), 0u);
-  EXPECT_EQ(temporary_of(fs).find("//"), std::string::npos);
-  EXPECT_EQ(fs.files.count("/dati/a_protetto.pdf"), 1u);
-}
-
-TEST(SaveFile, AFailedRenameRemovesTheTemporaryFile) {
-  FakeFileSystem fs;
-  fs.fail_replace = true;
-  EXPECT_THROW(save_file(fs, "/dati", "/dati/a_protetto.pdf", "x"), std::runtime_error);
-  EXPECT_EQ(fs.calls.back(), "remove " + temporary_of(fs));
-  EXPECT_TRUE(fs.files.empty());
+TEST(SaveFile, KeepsAReadOnlyFileAndSaysWhy) {
+  MemoryFileSystem fs;
+  fs.files["/dati/a_protetto.pdf"] = "vecchio";
+  fs.read_only.insert("/dati/a_protetto.pdf");
+  try {
+    save_file(fs, "/dati/a_protetto.pdf", "nuovo");
+    FAIL() << "replaced a read-only file";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Permission denied: /dati/a_protetto.pdf");
+  }
+  EXPECT_EQ(fs.files["/dati/a_protetto.pdf"], "vecchio");
 }
 
 TEST(SaveFile, AFailedWriteTouchesNothingElse) {
-  FakeFileSystem fs;
-  fs.fail_create = true;
+  MemoryFileSystem fs;
+  fs.failure = "No space left on device";
   fs.files["/dati/a_protetto.pdf"] = "vecchio";
-  EXPECT_THROW(save_file(fs, "/dati", "/dati/a_protetto.pdf", "x"), std::runtime_error);
-  EXPECT_EQ(fs.calls.size(), 1u);
+  EXPECT_THROW(save_file(fs, "/dati/a_protetto.pdf", "x"), std::runtime_error);
+  EXPECT_EQ(fs.writes.size(), 1u);
   EXPECT_EQ(fs.files, (std::map<std::string, std::string>{{"/dati/a_protetto.pdf", "vecchio"}}));
 }
 
@@ -126,8 +80,8 @@ class LocalFileSystem : public ::testing::Test {
 TEST_F(LocalFileSystem, SavesAndReplacesAWholeFile) {
   FileSystem& fs = local_file_system();
   const std::string target = join_path(folder_, "a_protetto.pdf");
-  save_file(fs, folder_, target, "prima versione, più lunga");
-  save_file(fs, folder_, target, std::string("seconda\0", 8));
+  save_file(fs, target, "prima versione, più lunga");
+  save_file(fs, target, std::string("seconda\0", 8));
   EXPECT_EQ(read(target), std::string("seconda\0", 8));
   EXPECT_EQ(entries(), std::vector<std::string>{"a_protetto.pdf"});
 }
@@ -137,7 +91,7 @@ TEST_F(LocalFileSystem, ADirectoryOfThatNameCannotBeReplaced) {
   const std::string target = join_path(folder_, "cartella");
   ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
   try {
-    save_file(fs, folder_, target, "x");
+    save_file(fs, target, "x");
     FAIL() << "saved over a directory";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "Is a directory: " + target);
@@ -152,7 +106,7 @@ TEST_F(LocalFileSystem, AReadOnlyFileIsNotReplaced) {
   std::ofstream(target) << "da tenere";
   ASSERT_EQ(chmod(target.c_str(), 0444), 0);
   try {
-    save_file(fs, folder_, target, "x");
+    save_file(fs, target, "x");
     FAIL() << "replaced a read-only file";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "Permission denied: " + target);
@@ -176,7 +130,7 @@ TEST_F(LocalFileSystem, AFolderThatIsGoneFailsWithTheSystemsText) {
   FileSystem& fs = local_file_system();
   const std::string gone = folder_ + "/manca";
   try {
-    save_file(fs, gone, gone + "/a_protetto.pdf", "x");
+    save_file(fs, gone + "/a_protetto.pdf", "x");
     FAIL() << "saved into a missing folder";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()).rfind("No such file or directory: " + gone + "/.", 0), 0u)

@@ -90,9 +90,20 @@ TEST_F(Store, DefaultsWithoutFile) {
   EXPECT_TRUE(entries().empty());
 }
 
+// The file's form with the platform's line ends: CR LF on Windows.
+static std::string with_line_ends(const std::string& text) {
+#ifdef _WIN32
+  std::string out;
+  for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+#else
+  return text;
+#endif
+}
+
 TEST_F(Store, DefaultRecordFileForm) {
   save_settings(default_settings());
-  EXPECT_EQ(read(settings_path()), kDefaultFile);
+  EXPECT_EQ(read(settings_path()), with_line_ends(kDefaultFile));
   EXPECT_EQ(mode(settings_path()), 0600u);
   EXPECT_EQ(entries(), std::set<std::string>{"settings.json"});  // no key, no leftovers
 }
@@ -120,6 +131,15 @@ TEST_F(Store, UnusableFilesGiveDefaultsUntouched) {
     EXPECT_EQ(read(settings_path()), content);
   }
   EXPECT_EQ(entries(), std::set<std::string>{"settings.json"});
+}
+
+TEST_F(Store, ReadsEitherLineEnd) {
+  const Json expected = with(default_settings(), "smtp_server", "smtp.example.it");
+  for (const char* line_end : {"\n", "\r\n"}) {
+    write(settings_path(), std::string("{") + line_end + "    \"smtp_server\": \"smtp.example.it\"" +
+                               line_end + "}");
+    EXPECT_EQ(load_settings(), expected) << (line_end[1] ? "CR LF" : "LF");
+  }
 }
 
 TEST_F(Store, DirectoryInPlaceOfFileGivesDefaults) {

@@ -1,0 +1,108 @@
+// The file system of POSIX systems (the development and test machines).
+#include "shell/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+
+#include "shell/temporary_name.h"
+
+namespace {
+
+[[noreturn]] void fail(int error, const std::string& path) {
+  throw std::runtime_error(std::generic_category().message(error) + ": " + path);
+}
+
+// Closes the descriptor when it goes out of scope.
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Removes the file when it goes out of scope; a name already moved away
+// is simply not there any more.
+struct RemoveOnExit {
+  const std::string& path;
+  ~RemoveOnExit() { ::unlink(path.c_str()); }
+};
+
+void write_all(int fd, const std::string& bytes, const std::string& path) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(errno, path);
+    done += static_cast<size_t>(n);
+  }
+}
+
+// A new file `path` holding `content`, already on the disk, so that the name
+// it takes later never points at a half-written file after a crash.
+void create_flushed(const std::string& path, const std::string& content, mode_t mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) fail(errno, path);
+  try {
+    Fd file{fd};
+    write_all(fd, content, path);
+    if (::fsync(fd) != 0) fail(errno, path);
+    file.fd = -1;
+    if (::close(fd) != 0) fail(errno, path);
+  } catch (...) {
+    ::unlink(path.c_str());
+    throw;
+  }
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  std::optional<std::string> read(const std::string& path) override {
+    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0 && errno == ENOENT) return std::nullopt;
+    if (file.fd < 0) fail(errno, path);
+    std::string content;
+    char buffer[8192];
+    for (;;) {
+      const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fail(errno, path);
+      if (n == 0) return content;
+      content.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+  bool is_directory(const std::string& path) override {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
+
+  bool write(const std::string& path, const std::string& content, unsigned options) override {
+    const std::string temporary = temporary_beside(path, "/");
+    create_flushed(temporary, content, options & write_option::owner_only ? 0600 : 0666);
+    const RemoveOnExit cleanup{temporary};
+    if (options & write_option::create_once) {
+      // link() never replaces an existing file, unlike rename().
+      if (::link(temporary.c_str(), path.c_str()) == 0) return true;
+      if (errno == EEXIST) return false;
+      fail(errno, path);
+    }
+    // rename() needs only the folder's permission, so it would replace a
+    // file that its owner made read-only.
+    if (options & write_option::keep_read_only && ::access(path.c_str(), W_OK) != 0 &&
+        errno != ENOENT)
+      fail(errno, path);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno, path);
+    return true;
+  }
+};
+
+}  // namespace
+
+FileSystem& local_file_system() {
+  static PosixFileSystem file_system;
+  return file_system;
+}
