@@ -1,6 +1,7 @@
 # GLib: glib, gobject, gmodule, gthread and gio, which GMime is built on.
 # Static libraries, headers and .pc files only: its tools, tests, manuals
-# and translations are neither built nor installed.
+# and translations are neither built nor installed (it still calls libintl,
+# which returns its messages untranslated).
 source=glib2.0
 version=2.74.6-2+deb12u9
 build() {
@@ -35,7 +36,7 @@ CROSS
   meson setup _build --cross-file cross.ini --prefix="$PREFIX" --libdir=lib \
         --buildtype=release --default-library=static --wrap-mode=nodownload \
         -Dtests=false -Dinstalled_tests=false -Dman=false -Dgtk_doc=false \
-        -Dnls=enabled -Dlibelf=disabled -Dsysprof=disabled \
+        -Dnls=disabled -Dlibelf=disabled -Dsysprof=disabled \
         -Dxattr=false -Dselinux=disabled -Dlibmount=disabled \
         -Ddtrace=false -Dsystemtap=false
   # The checks are done: let the Wine prefix's server end before its
