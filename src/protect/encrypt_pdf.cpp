@@ -19,7 +19,7 @@ Reply check_failed(const std::string& message) { return status_reply("error", me
 
 // Every step of the request; each failure is thrown to the boundary below.
 Reply protect(Request& request) {
-  std::string body;  // the form as it came; the upload's content lies in it
+  FormBody body;  // the form as it came; the upload's content lies in it
   ProtectRequest protect = read_protect_form(request, body);
   if (!protect.pdf_file) return check_failed("Nessun file PDF caricato.");
   if (!is_set(protect.password)) return check_failed("La password è obbligatoria.");
@@ -28,7 +28,7 @@ Reply protect(Request& request) {
   // The upload is no longer needed: give its memory back before the save,
   // the mail step and the reply.
   protect.pdf_file->content = {};
-  std::string().swap(body);
+  FormBody().swap(body);
   protect.encrypted_filename = encrypted_filename(protect.pdf_file->filename);
 
   if (protect.save_local && is_set(protect.dest_folder)) {

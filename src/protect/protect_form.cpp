@@ -27,12 +27,12 @@ bool is_multipart_form(const Poco::Net::HTTPRequest& head) {
   return Poco::Net::MediaType(head.getContentType()).matches("multipart", "form-data");
 }
 
-// The whole body, read in large pieces straight into one string; reserved
+// The whole body, read in large pieces straight into one buffer; reserved
 // at the announced length, so a body that keeps to it is never moved.
 // Memory is taken as bytes arrive, whatever the announced length.
-std::string read_body(std::streambuf& in, std::size_t announced) {
+void read_body(std::streambuf& in, std::size_t announced, FormBody& body) {
   constexpr std::size_t kPiece = 1024 * 1024;
-  std::string body;
+  body.clear();
   body.reserve(announced);
   for (;;) {
     const std::size_t at = body.size();
@@ -48,7 +48,6 @@ std::string read_body(std::streambuf& in, std::size_t announced) {
     body.resize(at + got);
     if (got == 0) break;
   }
-  return body;
 }
 
 using TextFields = std::map<std::string, std::string>;
@@ -109,15 +108,15 @@ std::optional<std::string> disposition_parameter(const std::string& disposition,
   return std::nullopt;
 }
 
-ProtectRequest read_protect_form(Request& request, std::string& body) {
+ProtectRequest read_protect_form(Request& request, FormBody& body) {
   ProtectRequest protect;
   if (!is_multipart_form(request.head)) return protect;
 
   const std::string boundary =
       Poco::Net::MediaType(request.head.getContentType()).getParameter("boundary");
   const auto length = request.head.getContentLength64();
-  body = read_body(*request.body.rdbuf(), length > 0 ? static_cast<std::size_t>(length) : 0);
-  MultipartReader reader(body, boundary);
+  read_body(*request.body.rdbuf(), length > 0 ? static_cast<std::size_t>(length) : 0, body);
+  MultipartReader reader(std::string_view(body.data(), body.size()), boundary);
   TextFields fields;
   for (Poco::Net::MessageHeader header; reader.next_part(header); header.clear())
     read_part(reader, header.get("Content-Disposition", ""), protect, fields);

@@ -8,12 +8,13 @@
 
 #include <string>
 
+#include "protect/form_body.h"
 #include "protect/protect_request.h"
 #include "shell/request.h"
 
 // The form of `request`. Its body is read into `body`, which the upload's
 // content points into: the caller keeps `body` while it uses the upload.
-ProtectRequest read_protect_form(Request& request, std::string& body);
+ProtectRequest read_protect_form(Request& request, FormBody& body);
 
 // The raw value of parameter `name` in a Content-Disposition value, exactly
 // as sent (browsers send backslashes unescaped), or nothing when absent.

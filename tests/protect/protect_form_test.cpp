@@ -33,8 +33,8 @@ std::string multipart_body(const std::vector<Part>& parts) {
 
 // A body as the form keeps it; the record's upload points into it, so every
 // body stays to the end of the tests.
-std::string& kept_body() {
-  static std::list<std::string> bodies;
+FormBody& kept_body() {
+  static std::list<FormBody> bodies;
   return bodies.emplace_back();
 }
 
