@@ -7,6 +7,9 @@ protect_floor, which runs the program's own protect step on the file already
 in memory (no HTTP: the least a request can cost). Reports the median times,
 /encrypt against each of the other two, and the resident memory of the server
 when idle and at its peak for each file (a fresh server for each file).
+Before each timed operation, memory is backed for it (back_free_memory), so
+that a virtual machine's host does not make one column pay for taking back
+free memory that another column did not.
 
 With "load", instead: 8 clients protect the 200-page file at once for 20 s,
 then 8 parallel qpdf commands do the same work; requests per second and the
@@ -18,6 +21,7 @@ Run it inside its own network namespace (it starts the program on port 5001):
 """
 
 import http.client
+import mmap
 import os
 import shutil
 import statistics
@@ -67,6 +71,24 @@ def reset_peak(pid):
     # "5" resets the peak resident set size (VmHWM) to the current one.
     with open("/proc/%d/clear_refs" % pid, "w") as f:
         f.write("5")
+
+
+def back_free_memory(size):
+    """Takes `size` bytes in 2 MB pages, touches them and gives them back.
+
+    A virtual machine's host may take back memory that stays free in the
+    guest for a few seconds (free page reporting); the next use of it then
+    waits for the host. Measured here: 200 MB of fresh memory costs 0.025 s
+    when it was freed a moment before and 0.11-0.20 s when it was freed 3 s
+    before. The three columns would pay that unevenly (the server takes
+    fresh memory for the upload and the output, the floor only for the
+    output), so before each timed operation the kernel is handed back
+    pages just backed, as every page is on a machine without such a host."""
+    pages = mmap.mmap(-1, size, flags=mmap.MAP_PRIVATE | mmap.MAP_ANONYMOUS)
+    pages.madvise(mmap.MADV_HUGEPAGE)
+    for offset in range(0, size, 2 << 20):
+        pages[offset] = 1
+    pages.close()
 
 
 def post_encrypt(body, content_type, sink):
@@ -134,6 +156,7 @@ def bench_file(label, path, rounds):
     target = path + ".qpdf-out.pdf"
     sink = reply_sink(body)
     ours, theirs, floors, peaks = [], [], [], []
+    backed = 8 * len(body)  # more than any of the three takes anew
     floor = Floor(path)
     with Program() as program:
         pid = program.proc.pid
@@ -143,10 +166,13 @@ def bench_file(label, path, rounds):
         floor.run()
         for _ in range(rounds):
             time.sleep(0.3)  # lets the previous request's thread free its reply
+            back_free_memory(backed)
             reset_peak(pid)
             ours.append(post_encrypt(body, content_type, sink))
             peaks.append(status_kib(pid, "VmHWM") * 1024)
+            back_free_memory(backed)
             theirs.append(time_qpdf(path, target))
+            back_free_memory(backed)
             floors.append(floor.run())
     floor.close()
     os.remove(target)
