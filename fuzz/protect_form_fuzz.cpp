@@ -25,7 +25,7 @@ namespace {
 // The record read from `body`, or nothing when reading throws.
 // `kept` holds the body that the record's upload points into.
 std::optional<ProtectRequest> read(const Poco::Net::HTTPRequest& head, std::streambuf& body,
-                                   std::string& kept) {
+                                   FormBody& kept) {
   std::istream stream(&body);
   Request request{head, stream, {}};
   try {
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   head.setContentLength64(static_cast<Poco::Int64>(body.size()));
   std::stringbuf whole(body);
   TrickleBuf trickle(body, 3);
-  std::string kept_whole, kept_trickled;
+  FormBody kept_whole, kept_trickled;
   const std::optional<ProtectRequest> form = read(head, whole, kept_whole);
   const std::optional<ProtectRequest> trickled = read(head, trickle, kept_trickled);
   FUZZ_CHECK(form.has_value() == trickled.has_value());
