@@ -2,8 +2,7 @@
 //
 // A vector of bytes whose growth leaves the new bytes uninitialised: the
 // body is received straight into it, and zero-filling a large upload first
-// would write every byte twice (and fault its memory in before the socket
-// could). A plain value; one body, one thread.
+// would write every byte twice. A plain value; one body, one thread.
 #pragma once
 
 #include <memory>
@@ -11,6 +10,7 @@
 
 template <typename T>
 struct UninitialisedAllocator : std::allocator<T> {
+  // std::allocator's own rebind would give the container a plain allocator.
   template <typename U>
   struct rebind {
     using other = UninitialisedAllocator<U>;

@@ -30,9 +30,9 @@ bool is_multipart_form(const Poco::Net::HTTPRequest& head) {
 // The whole body, read in large pieces straight into one buffer; reserved
 // at the announced length, so a body that keeps to it is never moved.
 // Memory is taken as bytes arrive, whatever the announced length.
-void read_body(std::streambuf& in, std::size_t announced, FormBody& body) {
+FormBody read_body(std::streambuf& in, std::size_t announced) {
   constexpr std::size_t kPiece = 1024 * 1024;
-  body.clear();
+  FormBody body;
   body.reserve(announced);
   for (;;) {
     const std::size_t at = body.size();
@@ -48,6 +48,7 @@ void read_body(std::streambuf& in, std::size_t announced, FormBody& body) {
     body.resize(at + got);
     if (got == 0) break;
   }
+  return body;
 }
 
 using TextFields = std::map<std::string, std::string>;
@@ -115,7 +116,7 @@ ProtectRequest read_protect_form(Request& request, FormBody& body) {
   const std::string boundary =
       Poco::Net::MediaType(request.head.getContentType()).getParameter("boundary");
   const auto length = request.head.getContentLength64();
-  read_body(*request.body.rdbuf(), length > 0 ? static_cast<std::size_t>(length) : 0, body);
+  body = read_body(*request.body.rdbuf(), length > 0 ? static_cast<std::size_t>(length) : 0);
   MultipartReader reader(std::string_view(body.data(), body.size()), boundary);
   TextFields fields;
   for (Poco::Net::MessageHeader header; reader.next_part(header); header.clear())
