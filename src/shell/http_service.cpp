@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <stdexcept>
 
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPServerParams.h>
@@ -17,6 +18,7 @@
 
 #include "shell/fixed_length_body.h"
 #include "shell/listen_socket.h"
+#include "shell/peer_owner.h"
 #include "shell/reply_hook.h"
 #include "shell/router.h"
 
@@ -25,6 +27,8 @@ namespace {
 using Poco::Net::HTTPServerParams;
 using Poco::Net::HTTPServerRequest;
 using Poco::Net::HTTPServerResponse;
+
+Poco::Net::SocketAddress service_address() { return {"127.0.0.1", 5001}; }
 
 // Idle and slow connections each hold a thread until a time-out ends them,
 // so there are threads to spare for the page beside many such clients.
@@ -115,6 +119,43 @@ void send_bad_request(Poco::Net::HTTPServerSession& session) {
   send(reply, response);
 }
 
+// The service serves only the OS user who runs it. Another user's client,
+// or one whose user cannot be found, gets this page before anything of its
+// request is read, and the connection ends.
+bool from_this_user(const Poco::Net::StreamSocket& socket) {
+  try {
+    return socket_owner(socket.peerAddress(), socket.address()) == SocketOwner::this_user;
+  } catch (const Poco::Exception&) {
+    return false;  // the client is gone already
+  }
+}
+
+void refuse_other_user(Poco::Net::HTTPServerSession& session) {
+  Poco::Net::HTTPServerResponseImpl response(session);
+  response.setKeepAlive(false);
+  Reply reply = generic_error(403);
+  reply.body =
+      "<!doctype html>\n<html lang=\"it\"><head><meta charset=\"utf-8\">"
+      "<title>Accesso negato</title></head><body><h1>Accesso negato</h1>"
+      "<p>Questo Proteggi PDF appartiene a un altro utente di questo computer.</p>"
+      "</body></html>\n";
+  add_header(reply);
+  Poco::Net::StreamSocket& socket = session.socket();
+  socket.setSendTimeout(kHeaderTimeout);
+  send(reply, response);
+  // Closing with unread bytes would reset the connection, and the client
+  // could lose the page; so what it still sends is dropped unseen until it
+  // closes, for two seconds at most.
+  socket.shutdownSend();
+  const Poco::Timestamp start;
+  const Poco::Timespan linger(2, 0);
+  char scrap[16 * 1024];
+  while (!start.isElapsed(linger.totalMicroseconds())) {
+    socket.setReceiveTimeout(linger);
+    if (socket.receiveBytes(scrap, sizeof scrap) <= 0) break;
+  }
+}
+
 // One connection, served on one pool thread: request after request while
 // the client keeps the connection alive.
 class Connection : public Poco::Net::TCPServerConnection {
@@ -125,6 +166,14 @@ class Connection : public Poco::Net::TCPServerConnection {
 
   void run() override {
     Session session(socket(), params_);
+    if (!from_this_user(socket())) {
+      try {
+        refuse_other_user(session);
+      } catch (const Poco::Exception&) {
+        // the client left or stalled; there is nothing more to tell it
+      }
+      return;
+    }
     while (session.hasMoreRequests()) {
       try {
         serve_one(session);
@@ -183,13 +232,17 @@ HTTPServerParams::Ptr server_params() {
 
 }  // namespace
 
+void refuse_port_of_other_user() {
+  if (socket_owner(service_address(), Poco::Net::SocketAddress("0.0.0.0", 0)) == SocketOwner::other_user)
+    throw std::runtime_error("Proteggi PDF è già aperto da un altro utente di questo computer");
+}
+
 void run_http_service(const std::vector<Route>& table) {
   // Both live as long as the process: it ends through _Exit, never by
   // returning from here.
   static Poco::ThreadPool pool(4, kThreads);
   const HTTPServerParams::Ptr params = server_params();
-  const Poco::Net::SocketAddress address("127.0.0.1", 5001);
   auto* server = new Poco::Net::TCPServer(new ConnectionFactory(params, table), pool,
-                                          exclusive_listen_socket(address, kThreads), params);
+                                          exclusive_listen_socket(service_address(), kThreads), params);
   server->start();
 }

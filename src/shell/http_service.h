@@ -11,3 +11,8 @@
 
 // Starts serving `table`; throws Poco::Exception when it cannot listen.
 void run_http_service(const std::vector<Route>& table);
+
+// Throws, with the text for the user, when a program of another OS user
+// listens on the service's address: that is another user's copy, whose
+// page is not this user's to open.
+void refuse_port_of_other_user();

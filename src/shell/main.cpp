@@ -36,6 +36,9 @@ int main() {
     init_dirs(base_dir, find_resource_dir(base_dir));
     // Winsock on Windows; statically linked POCO does not start it by itself.
     Poco::Net::initializeNetwork();
+    // Before the browser timer: another user's copy on the port must not
+    // send this user to that user's page.
+    refuse_port_of_other_user();
   } catch (const std::exception& failure) {
     return report_failure(failure);
   }

@@ -1,0 +1,137 @@
+// Who holds a socket of this computer, found from its addresses: real
+// loopback sockets of this process and, on Linux as root, of a child that
+// runs as another user.
+#include "shell/peer_owner.h"
+
+#include <gtest/gtest.h>
+
+#include <Poco/Net/Net.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/StreamSocket.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+#endif
+
+namespace {
+
+using Poco::Net::SocketAddress;
+using namespace socket_owner_steps;
+
+const SocketAddress kNoPeer("0.0.0.0", 0);
+
+// A listener on a free loopback port, a client connected to it and the
+// server's end of that connection.
+struct Connection {
+  Connection() : listener(SocketAddress("127.0.0.1", 0)) {
+    client.connect(listener.address());
+    accepted = listener.acceptConnection();
+  }
+  Poco::Net::ServerSocket listener;
+  Poco::Net::StreamSocket client;
+  Poco::Net::StreamSocket accepted;
+};
+
+class PeerOwnerTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { Poco::Net::initializeNetwork(); }
+};
+
+TEST_F(PeerOwnerTest, OwnSocketsAreThisUsers) {
+  Connection c;
+  EXPECT_EQ(socket_owner(c.client.address(), c.client.peerAddress()), SocketOwner::this_user);
+  EXPECT_EQ(socket_owner(c.accepted.address(), c.accepted.peerAddress()),
+            SocketOwner::this_user);
+  EXPECT_EQ(socket_owner(c.listener.address(), kNoPeer), SocketOwner::this_user);
+}
+
+#ifdef _WIN32
+
+TEST_F(PeerOwnerTest, TheTableHasTheRowOfEachSocket) {
+  Connection c;
+  // Wine names process 0 for every row; Windows names this process.
+  const auto expected = under_wine() ? 0u : GetCurrentProcessId();
+  EXPECT_EQ(owning_process(c.client.address(), c.client.peerAddress()), expected);
+  EXPECT_EQ(owning_process(c.accepted.address(), c.accepted.peerAddress()), expected);
+  EXPECT_EQ(owning_process(c.listener.address(), kNoPeer), expected);
+  // Port 1 is never a client's.
+  EXPECT_EQ(owning_process(SocketAddress("127.0.0.1", 1), c.client.peerAddress()), std::nullopt);
+}
+
+TEST_F(PeerOwnerTest, ThisProcessIsThisUsersAndProcessZeroIsNot) {
+  EXPECT_EQ(process_owner(GetCurrentProcessId()), SocketOwner::this_user);
+  EXPECT_EQ(process_owner(0), SocketOwner::other_user);
+}
+
+TEST_F(PeerOwnerTest, UnderWineEverySocketCountsAsThisUsers) {
+  if (!under_wine()) GTEST_SKIP() << "Windows itself names the owner";
+  EXPECT_EQ(socket_owner(SocketAddress("127.0.0.1", 1), SocketAddress("127.0.0.1", 2)),
+            SocketOwner::this_user);
+}
+
+#else
+
+TEST_F(PeerOwnerTest, BothTablesNameThisUid) {
+  Connection c;
+  for (auto step : {&uid_from_sock_diag, &uid_from_proc_net}) {
+    EXPECT_EQ(step(c.client.address(), c.client.peerAddress()), geteuid());
+    EXPECT_EQ(step(c.accepted.address(), c.accepted.peerAddress()), geteuid());
+    EXPECT_EQ(step(c.listener.address(), kNoPeer), geteuid());
+  }
+}
+
+TEST_F(PeerOwnerTest, NoSocketAndAClosedSocketAreUnknown) {
+  Connection c;
+  const SocketAddress client = c.client.address();
+  const SocketAddress server = c.client.peerAddress();
+  // A port of the listener's address that nobody connected from.
+  EXPECT_EQ(socket_owner(SocketAddress("127.0.0.1", 1), server), SocketOwner::unknown);
+  // Closed first, the client's end lingers with no process behind it.
+  c.client.close();
+  for (int i = 0; i < 100 && socket_owner(client, server) != SocketOwner::unknown; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(uid_from_sock_diag(client, server), std::nullopt);
+  EXPECT_EQ(uid_from_proc_net(client, server), std::nullopt);
+  EXPECT_EQ(socket_owner(client, server), SocketOwner::unknown);
+}
+
+TEST_F(PeerOwnerTest, AnotherUidsClientIsAnotherUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
+  Poco::Net::ServerSocket listener(SocketAddress("127.0.0.1", 0));
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child connects as uid 1001 and holds its socket until told.
+    if (setgid(1001) != 0 || setuid(1001) != 0) _exit(2);
+    Poco::Net::StreamSocket socket(listener.address());
+    char go = 0;
+    if (write(ready[1], &go, 1) != 1 || read(done[0], &go, 1) != 1) _exit(3);
+    _exit(0);
+  }
+  char go = 0;
+  ASSERT_EQ(read(ready[0], &go, 1), 1);
+  Poco::Net::StreamSocket accepted = listener.acceptConnection();
+  const SocketAddress client = accepted.peerAddress();
+  const SocketAddress server = accepted.address();
+  EXPECT_EQ(uid_from_sock_diag(client, server), 1001u);
+  EXPECT_EQ(uid_from_proc_net(client, server), 1001u);
+  EXPECT_EQ(socket_owner(client, server), SocketOwner::other_user);
+  // The server's own end of the same connection is still this user's.
+  EXPECT_EQ(socket_owner(server, client), SocketOwner::this_user);
+  ASSERT_EQ(write(done[1], &go, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+#endif
+
+}  // namespace
