@@ -140,9 +140,19 @@ void refuse_other_user(Poco::Net::HTTPServerSession& session) {
       "<p>Questo Proteggi PDF appartiene a un altro utente di questo computer.</p>"
       "</body></html>\n";
   add_header(reply);
+  set_head(reply, response);
+  // The head and the body in one write; POCO's response would send a body
+  // only for a request it has read.
+  std::ostringstream head;
+  response.write(head);
+  const std::string bytes = head.str() + reply.body;
   Poco::Net::StreamSocket& socket = session.socket();
   socket.setSendTimeout(kHeaderTimeout);
-  send(reply, response);
+  for (size_t sent = 0; sent < bytes.size();) {
+    const int n = socket.sendBytes(bytes.data() + sent, static_cast<int>(bytes.size() - sent));
+    if (n <= 0) return;
+    sent += static_cast<size_t>(n);
+  }
   // Closing with unread bytes would reset the connection, and the client
   // could lose the page; so what it still sends is dropped unseen until it
   // closes, for two seconds at most.
