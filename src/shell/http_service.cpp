@@ -243,7 +243,8 @@ HTTPServerParams::Ptr server_params() {
 }  // namespace
 
 void refuse_port_of_other_user() {
-  if (socket_owner(service_address(), Poco::Net::SocketAddress("0.0.0.0", 0)) == SocketOwner::other_user)
+  const Poco::Net::SocketAddress listening_peer("0.0.0.0", 0);
+  if (socket_owner(service_address(), listening_peer) == SocketOwner::other_user)
     throw std::runtime_error("Proteggi PDF è già aperto da un altro utente di questo computer");
 }
 
@@ -252,7 +253,8 @@ void run_http_service(const std::vector<Route>& table) {
   // returning from here.
   static Poco::ThreadPool pool(4, kThreads);
   const HTTPServerParams::Ptr params = server_params();
-  auto* server = new Poco::Net::TCPServer(new ConnectionFactory(params, table), pool,
-                                          exclusive_listen_socket(service_address(), kThreads), params);
+  auto* server =
+      new Poco::Net::TCPServer(new ConnectionFactory(params, table), pool,
+                               exclusive_listen_socket(service_address(), kThreads), params);
   server->start();
 }
