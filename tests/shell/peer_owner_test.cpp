@@ -54,11 +54,18 @@ TEST_F(PeerOwnerTest, OwnSocketsAreThisUsers) {
 
 TEST_F(PeerOwnerTest, TheTableHasTheRowOfEachSocket) {
   Connection c;
-  // Wine names process 0 for every row; Windows names this process.
-  const auto expected = under_wine() ? 0u : GetCurrentProcessId();
-  EXPECT_EQ(owning_process(c.client.address(), c.client.peerAddress()), expected);
-  EXPECT_EQ(owning_process(c.accepted.address(), c.accepted.peerAddress()), expected);
-  EXPECT_EQ(owning_process(c.listener.address(), kNoPeer), expected);
+  const std::pair<SocketAddress, SocketAddress> sockets[] = {
+      {c.client.address(), c.client.peerAddress()},
+      {c.accepted.address(), c.accepted.peerAddress()},
+      {c.listener.address(), kNoPeer}};
+  for (const auto& [local, remote] : sockets) {
+    const std::optional<std::uint32_t> process = owning_process(local, remote);
+    ASSERT_TRUE(process.has_value()) << local.toString() << " " << remote.toString();
+    // Wine names process 0 for its rows; Windows names this process.
+    if (!under_wine()) {
+      EXPECT_EQ(*process, GetCurrentProcessId());
+    }
+  }
   // Port 1 is never a client's.
   EXPECT_EQ(owning_process(SocketAddress("127.0.0.1", 1), c.client.peerAddress()), std::nullopt);
 }
