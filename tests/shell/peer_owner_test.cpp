@@ -10,8 +10,11 @@
 #include <Poco/Net/StreamSocket.h>
 
 #ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 #else
+#include <netinet/in.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +51,27 @@ TEST_F(PeerOwnerTest, OwnSocketsAreThisUsers) {
   EXPECT_EQ(socket_owner(c.accepted.address(), c.accepted.peerAddress()),
             SocketOwner::this_user);
   EXPECT_EQ(socket_owner(c.listener.address(), kNoPeer), SocketOwner::this_user);
+}
+
+// A client may reach the IPv4 service from an IPv6 socket, through the
+// mapped address ::ffff:127.0.0.1.
+TEST_F(PeerOwnerTest, AnIpv6ClientOfTheIpv4ServiceIsFound) {
+  Poco::Net::ServerSocket listener(SocketAddress("127.0.0.1", 0));
+  Poco::Net::StreamSocket client(Poco::Net::SocketAddress::IPv6);
+  try {
+    client.setOption(IPPROTO_IPV6, IPV6_V6ONLY, 0);  // Windows makes it 1
+    client.connect(SocketAddress("::ffff:127.0.0.1", listener.address().port()));
+  } catch (const Poco::Exception&) {
+    GTEST_SKIP() << "no IPv6 here";
+  }
+  // The server sees an IPv4 peer.
+  Poco::Net::StreamSocket accepted = listener.acceptConnection();
+#ifdef _WIN32
+  EXPECT_TRUE(owning_process(accepted.peerAddress(), accepted.address()).has_value());
+#else
+  for (auto step : {&uid_from_sock_diag, &uid_from_proc_net})
+    EXPECT_EQ(step(accepted.peerAddress(), accepted.address()), geteuid());
+#endif
 }
 
 #ifdef _WIN32
