@@ -32,13 +32,17 @@ SocketOwner process_owner(std::uint32_t process_id);
 // Wine names process 0 as the owner of every connection.
 bool under_wine();
 #else
-// The uid of the socket from the kernel's socket diagnostics (netlink), or
-// nullopt when the kernel gives none: no such socket, one that no process
-// holds any more, or no diagnostics.
-std::optional<std::uint32_t> uid_from_sock_diag(const Poco::Net::SocketAddress& local,
-                                                const Poco::Net::SocketAddress& remote);
-// The same from /proc/net/tcp and /proc/net/tcp6, where an IPv6 socket
-// connected to an IPv4 address stands with the mapped address.
+// What the kernel's socket diagnostics (netlink, one exact lookup) say of
+// the socket: whether they found it, and the uid that made it unless no
+// process holds it any more. Not found: no such socket, or no diagnostics.
+struct SockDiag {
+  bool found = false;
+  std::optional<std::uint32_t> uid;
+};
+SockDiag sock_diag(const Poco::Net::SocketAddress& local, const Poco::Net::SocketAddress& remote);
+// The uid from /proc/net/tcp and /proc/net/tcp6, where an IPv6 socket
+// connected to an IPv4 address stands with the mapped address; nullopt
+// when no process holds such a socket.
 std::optional<std::uint32_t> uid_from_proc_net(const Poco::Net::SocketAddress& local,
                                                const Poco::Net::SocketAddress& remote);
 #endif

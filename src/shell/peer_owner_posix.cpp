@@ -51,10 +51,9 @@ struct DiagRequest {
 
 }  // namespace
 
-std::optional<std::uint32_t> uid_from_sock_diag(const Poco::Net::SocketAddress& local,
-                                                const Poco::Net::SocketAddress& remote) {
+SockDiag sock_diag(const Poco::Net::SocketAddress& local, const Poco::Net::SocketAddress& remote) {
   const Fd fd(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-  if (fd.get() < 0) return std::nullopt;
+  if (fd.get() < 0) return {};
   // The kernel answers within sendto; the bound only guards against a
   // kernel that does not.
   const timeval bound{1, 0};
@@ -77,22 +76,23 @@ std::optional<std::uint32_t> uid_from_sock_diag(const Poco::Net::SocketAddress& 
   kernel.nl_family = AF_NETLINK;
   if (sendto(fd.get(), &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel),
              sizeof kernel) != static_cast<ssize_t>(sizeof request))
-    return std::nullopt;
+    return {};
 
   alignas(nlmsghdr) char buffer[8192];
   const ssize_t n = recv(fd.get(), buffer, sizeof buffer, 0);
-  if (n <= 0) return std::nullopt;
+  if (n <= 0) return {};
   const auto* header = reinterpret_cast<const nlmsghdr*>(buffer);
   if (!NLMSG_OK(header, static_cast<unsigned>(n)) || header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
       header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-    return std::nullopt;  // NLMSG_ERROR: no such socket, or no diagnostics
+    return {};  // NLMSG_ERROR: no such socket, or no diagnostics
   const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
   // Without a connection of these addresses the lookup may name a socket
   // listening on the local address instead.
   if (found->id.idiag_sport != request.body.id.idiag_sport ||
-      found->id.idiag_dport != request.body.id.idiag_dport || found->idiag_inode == 0)
-    return std::nullopt;
-  return found->idiag_uid;
+      found->id.idiag_dport != request.body.id.idiag_dport)
+    return {};
+  if (found->idiag_inode == 0) return {true, std::nullopt};
+  return {true, found->idiag_uid};
 }
 
 std::optional<std::uint32_t> uid_from_proc_net(const Poco::Net::SocketAddress& local,
@@ -141,8 +141,16 @@ SocketOwner socket_owner(const Poco::Net::SocketAddress& local,
   if (local.family() != Poco::Net::SocketAddress::IPv4 ||
       remote.family() != Poco::Net::SocketAddress::IPv4)
     return SocketOwner::unknown;
-  std::optional<std::uint32_t> uid = socket_owner_steps::uid_from_sock_diag(local, remote);
-  if (!uid) uid = socket_owner_steps::uid_from_proc_net(local, remote);
+  using namespace socket_owner_steps;
+  const SockDiag diag = sock_diag(local, remote);
+  std::optional<std::uint32_t> uid = diag.uid;
+  // Not found: the socket is gone, or this kernel has no diagnostics. For a
+  // client of the service the service's own listener, which is there, tells
+  // which: only without diagnostics is the slow table read, so a client
+  // that closes at once does not cost a read of every socket of the computer.
+  const Poco::Net::SocketAddress listening_peer("0.0.0.0", 0);
+  if (!diag.found && (remote.port() == 0 || !sock_diag(remote, listening_peer).found))
+    uid = uid_from_proc_net(local, remote);
   if (!uid) return SocketOwner::unknown;
   // A socket carries the uid that made it, the effective one.
   return *uid == geteuid() ? SocketOwner::this_user : SocketOwner::other_user;

@@ -69,8 +69,8 @@ TEST_F(PeerOwnerTest, AnIpv6ClientOfTheIpv4ServiceIsFound) {
 #ifdef _WIN32
   EXPECT_TRUE(owning_process(accepted.peerAddress(), accepted.address()).has_value());
 #else
-  for (auto step : {&uid_from_sock_diag, &uid_from_proc_net})
-    EXPECT_EQ(step(accepted.peerAddress(), accepted.address()), geteuid());
+  EXPECT_EQ(sock_diag(accepted.peerAddress(), accepted.address()).uid, geteuid());
+  EXPECT_EQ(uid_from_proc_net(accepted.peerAddress(), accepted.address()), geteuid());
 #endif
 }
 
@@ -109,10 +109,13 @@ TEST_F(PeerOwnerTest, UnderWineEverySocketCountsAsThisUsers) {
 
 TEST_F(PeerOwnerTest, BothTablesNameThisUid) {
   Connection c;
-  for (auto step : {&uid_from_sock_diag, &uid_from_proc_net}) {
-    EXPECT_EQ(step(c.client.address(), c.client.peerAddress()), geteuid());
-    EXPECT_EQ(step(c.accepted.address(), c.accepted.peerAddress()), geteuid());
-    EXPECT_EQ(step(c.listener.address(), kNoPeer), geteuid());
+  const std::pair<SocketAddress, SocketAddress> sockets[] = {
+      {c.client.address(), c.client.peerAddress()},
+      {c.accepted.address(), c.accepted.peerAddress()},
+      {c.listener.address(), kNoPeer}};
+  for (const auto& [local, remote] : sockets) {
+    EXPECT_EQ(sock_diag(local, remote).uid, geteuid()) << local.toString();
+    EXPECT_EQ(uid_from_proc_net(local, remote), geteuid()) << local.toString();
   }
 }
 
@@ -126,7 +129,9 @@ TEST_F(PeerOwnerTest, NoSocketAndAClosedSocketAreUnknown) {
   c.client.close();
   for (int i = 0; i < 100 && socket_owner(client, server) != SocketOwner::unknown; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(uid_from_sock_diag(client, server), std::nullopt);
+  const SockDiag diag = sock_diag(client, server);
+  EXPECT_TRUE(diag.found);
+  EXPECT_EQ(diag.uid, std::nullopt);
   EXPECT_EQ(uid_from_proc_net(client, server), std::nullopt);
   EXPECT_EQ(socket_owner(client, server), SocketOwner::unknown);
 }
@@ -152,7 +157,7 @@ TEST_F(PeerOwnerTest, AnotherUidsClientIsAnotherUsers) {
   Poco::Net::StreamSocket accepted = listener.acceptConnection();
   const SocketAddress client = accepted.peerAddress();
   const SocketAddress server = accepted.address();
-  EXPECT_EQ(uid_from_sock_diag(client, server), 1001u);
+  EXPECT_EQ(sock_diag(client, server).uid, 1001u);
   EXPECT_EQ(uid_from_proc_net(client, server), 1001u);
   EXPECT_EQ(socket_owner(client, server), SocketOwner::other_user);
   // The server's own end of the same connection is still this user's.
