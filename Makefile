@@ -35,6 +35,7 @@ deps-test:
 deps-windows:
 	scripts/install-deps.sh windows
 
-# The browser tests' node packages, from the lockfile.
+# The node packages of the tests (the browser tests, the PDF readers), from
+# the lockfile; again whenever the lockfile is newer than what npm installed.
 node-deps:
-	[ -d tests/browser/node_modules ] || (cd tests/browser && npm ci --no-audit --no-fund)
+	[ tests/browser/node_modules/.package-lock.json -nt tests/browser/package-lock.json ] || (cd tests/browser && npm ci --no-audit --no-fund)

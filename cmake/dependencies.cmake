@@ -30,6 +30,7 @@ find_package(qpdf REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GMIME REQUIRED IMPORTED_TARGET gmime-3.0)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(LIBIDN REQUIRED IMPORTED_TARGET libidn)
 
 # Platform files come in pairs, name_posix.cpp and name_windows.cpp; a
 # library lists name_${PLATFORM}.cpp.

@@ -39,6 +39,13 @@ def filename_seeds():
             "fattura è€.pdf".encode(), b"..\\..\\etc:passwd"]
 
 
+def password_seeds():
+    return [b"Segreta-2024!", b"   ", "perché".encode(), "perche\u0301".encode(),
+            "秘密の合言葉".encode(), "chiave🔑".encode(), b"a" * 127, b"a" * 126 + "è".encode(),
+            "ＡＢ\ufb01\u00a0\u00ad".encode(), b"\x00segreto", b"ab\x01cd", b"perch\xe9",
+            "abcסיסמה".encode(), "\ufdfa".encode() * 20]
+
+
 def port_seeds():
     return [b"587", b'"587"', b'" 25 "', b'"+465"', b"null", b'""', b"587.9", b"-1",
             b"1e300", b"[587]", b"{}", b"true", b"99999999999999999999", b'"0x24b"',
@@ -149,6 +156,7 @@ def main(out):
                    "fuzz_unseal": unseal_seeds(),
                    "fuzz_settings_load": settings_seeds(),
                    "fuzz_protect_form": form_seeds(),
+                   "fuzz_password_rule": password_seeds(),
                    "fuzz_mail_addresses": mail_seeds(),
                    "fuzz_protect_pipeline": pipeline_seeds(work)}
     for target, seeds in corpora.items():

@@ -7,7 +7,7 @@ set -eu
 
 build="cmake make g++ pkg-config libpoco-dev libcurl4-openssl-dev
 libgmime-3.0-dev libqpdf-dev nlohmann-json3-dev libkainjow-mustache-dev
-libssl-dev libgtest-dev libmimalloc-dev xdg-utils"
+libssl-dev libgtest-dev libmimalloc-dev libidn-dev xdg-utils"
 
 # The Windows program's cross-build: the toolchain, Debian's source
 # packages and the build tools their recipes use, and Wine to run it.
@@ -16,7 +16,7 @@ gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev binutils-mingw-w64
 ninja-build meson autoconf automake libtool nlohmann-json3-dev
 libkainjow-mustache-dev wine wine64"
 
-test="$build $windows qpdf python3 python3-aiosmtpd python3-cryptography openssl
+test="$build $windows qpdf mupdf-tools python3 python3-aiosmtpd python3-cryptography openssl
 nodejs npm chromium xvfb zenity xdotool
 clang libclang-rt-14-dev iproute2"
 

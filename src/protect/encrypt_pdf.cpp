@@ -8,6 +8,7 @@
 #include "protect/download_reply.h"
 #include "protect/encrypted_filename.h"
 #include "protect/local_save.h"
+#include "protect/password_rule.h"
 #include "protect/pdf_protect.h"
 #include "protect/protect_form.h"
 #include "shell/dirs.h"
@@ -23,6 +24,7 @@ Reply protect(Request& request) {
   ProtectRequest protect = read_protect_form(request, body);
   if (!protect.pdf_file) return check_failed("Nessun file PDF caricato.");
   if (!is_set(protect.password)) return check_failed("La password è obbligatoria.");
+  if (const auto refusal = password_refusal(*protect.password)) return check_failed(*refusal);
 
   protect.output_pdf = protect_pdf(protect.pdf_file->content, *protect.password);
   // The upload is no longer needed: give its memory back before the save,

@@ -21,12 +21,6 @@ class StringSink : public Pipeline {
   std::string& out_;
 };
 
-// An AES-256 (R6) reader derives the key from the first 127 bytes of the
-// password's UTF-8 only, cut as bytes even inside a character. qpdf's writer
-// hashes the whole password, which for a longer one gives a file that no
-// password opens; the writer must make the same cut as the readers.
-constexpr std::size_t kR6PasswordBytes = 127;
-
 }  // namespace
 
 std::string protect_pdf(std::string_view upload, const std::string& password) {
@@ -50,8 +44,7 @@ std::string protect_pdf(std::string_view upload, const std::string& password) {
   writer.setCompressStreams(false);
   writer.setDecodeLevel(qpdf_dl_none);
   writer.setOutputPipeline(&sink);
-  const std::string key_password = password.substr(0, kR6PasswordBytes);
-  writer.setR6EncryptionParameters(key_password.c_str(), key_password.c_str(),
+  writer.setR6EncryptionParameters(password.c_str(), password.c_str(),
                                    true, true, true, true, true, true,
                                    qpdf_r3p_full, true);
   writer.write();

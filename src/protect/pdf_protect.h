@@ -10,8 +10,9 @@
 // The upload opened without a password and written whole (pages, outline,
 // form fields, annotations, metadata, attachments) with AES-256 (R6)
 // encryption: `password` opens it and is also the owner password; every
-// permission is allowed. As every R6 reader does, only the first 127 bytes
-// of `password` count, so the whole password and that prefix both open it.
+// permission is allowed. `password` is used whole, as the writer takes it:
+// one that password_rule accepts (at most 127 bytes, no NUL) opens the file
+// in every reader.
 // Throws the PDF library's exception when the upload cannot be read or
 // written.
 std::string protect_pdf(std::string_view upload, const std::string& password);

@@ -60,31 +60,21 @@ TEST(ProtectPdf, ABlankPasswordIsUsedUnchanged) {
   EXPECT_EQ(page_numbers(output, "   ").size(), 1u);
 }
 
-// `unit` repeated to at least `bytes` bytes, then cut to exactly `bytes`.
-std::string password_of(const std::string& unit, size_t bytes) {
-  std::string text;
-  while (text.size() < bytes) text += unit;
-  return text.substr(0, bytes);
-}
-
-TEST(ProtectPdf, OnlyTheFirst127BytesOfALongPasswordCount) {
-  // The multi-byte units put a character across byte 127 at 128 and 1,000.
-  const struct {
-    const char* unit;
-    size_t bytes;
-  } cases[] = {{"a", 127}, {"a", 128}, {"a", 1000},
-               {"è", 127}, {"è", 128}, {"€", 1000}};
+TEST(ProtectPdf, APasswordOfUpTo127BytesCountsWhole) {
+  const std::string cases[] = {std::string(127, 'a'), "perché", [] {
+                                 std::string text;
+                                 for (int i = 0; i < 63; ++i) text += "è";
+                                 return text + "a";  // 127 bytes
+                               }()};
   const std::string pdf = make_pdf(1);
-  for (const auto& c : cases) {
-    const std::string typed = password_of(c.unit, c.bytes);
-    SCOPED_TRACE(std::string(c.unit) + " x " + std::to_string(c.bytes) + " bytes");
+  for (const std::string& typed : cases) {
+    SCOPED_TRACE(typed);
     const std::string output = protect_pdf(pdf, typed);
     EXPECT_EQ(page_numbers(output, typed.c_str()).size(), 1u);
-    EXPECT_EQ(page_numbers(output, typed.substr(0, 127).c_str()).size(), 1u);
     std::string wrong = typed;
     wrong[0] = 'Z';
     EXPECT_THROW(page_numbers(output, wrong.c_str()), QPDFExc);
-    EXPECT_THROW(page_numbers(output, typed.substr(0, 126).c_str()), QPDFExc);
+    EXPECT_THROW(page_numbers(output, typed.substr(0, typed.size() - 1).c_str()), QPDFExc);
   }
 }
 

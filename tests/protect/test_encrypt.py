@@ -244,22 +244,22 @@ class EncryptTest(unittest.TestCase):
         self.assertEqual(qpdf("--password=", "--show-npages", path)[0], 2)
         self.assertEqual(qpdf("--password= ", "--show-npages", path)[0], 2)
 
-    def test_only_the_first_127_bytes_of_a_long_password_count(self):
-        # A multi-byte unit puts a character across byte 127 at 128 and 1,000.
-        cases = [("a", 127), ("a", 128), ("a", 1000), ("\u00e8", 127), ("\u00e8", 128),
-                 ("\u20ac", 1000)]
-        path = os.path.join(self.dest, "lunga.pdf")
-        for unit, size in cases:
-            typed = (unit.encode() * size)[:size]
-            with self.subTest(unit=unit, bytes=size):
-                reply = self.encrypt([("password", typed)])
-                with open(path, "wb") as f:
-                    f.write(self.assertDownload(reply, "contratto_protetto.pdf"))
-                wrong = b"Z" + typed[1:]
-                for password, opens in ((typed, True), (typed[:127], True), (wrong, False),
-                                        (typed[:126], False)):
-                    status, _, err = qpdf(b"--password=" + password, "--show-npages", path)
-                    self.assertEqual(status, 0 if opens else 2, err)
+    def test_a_refused_password_reads_writes_and_sends_nothing(self):
+        # The upload is no PDF and mail is asked for without an account: a
+        # request that went past the password check would fail with 500.
+        asked = [("save_local", "true"), ("dest_folder", self.dest), ("send_email", "true"),
+                 ("recipient", "destinatario@example.com")]
+        for password, says in ((b"a" * 128, "La password è troppo lunga (128 byte)"),
+                               (b"\0segreto", "U+0000 (carattere nullo)"),
+                               (b"ab\0cd", "U+0000 (carattere nullo)"),
+                               (b"una\xc2\xa0frase", "U+00A0 (spazio unificatore)"),
+                               (b"perch\xe9", "UTF-8")):
+            with self.subTest(password=password):
+                message = self.assertStatusReply(
+                    self.encrypt([("password", password)] + asked, content=b"non un PDF"), 200)
+                self.assertIn(says, message)
+                self.assertEqual(self.dest_files(), [])
+        self.assertStillServing()
 
     # --- local save ---------------------------------------------------------
 

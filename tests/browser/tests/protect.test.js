@@ -65,25 +65,23 @@ describe("protecting files", () => {
     fs.rmSync(out, { recursive: true, force: true });
   });
 
-  test("a 1,000-character password: the page says only 127 bytes count, and the file opens with the whole password", async () => {
-    const out = tempDir();
-    // Accented letters take two bytes each in UTF-8, so the cut falls inside
-    // the text, not at a character count.
+  test("a 1,000-character password: the page notes its length, the program refuses it and nothing is downloaded", async () => {
+    // Accented letters take two bytes each in UTF-8, so the limit falls
+    // inside the text, not at a character count.
     const long = "Questa è una frase lunga, più lunga di quanto serva. ".repeat(20).slice(0, 1000);
     await withPage(async ({ page }) => {
+      const downloads = [];
+      page.on("download", (d) => downloads.push(d));
       await chooseFiles(page, [pdfFile("lungo.pdf", ["Pagina 1"])]);
       await fillPassword(page, long.slice(0, 120));
       assert.equal(await page.isVisible("#password-long"), false, "the note shows for a password under 127 bytes");
       await fillPassword(page, long);
       assert.ok(await page.isVisible("#password-long"), "no note for a password over 127 bytes");
       assert.match(await page.textContent("#password-long"), /127 byte/);
-      const downloading = page.waitForEvent("download");
       await protect(page);
-      const file = await saveDownload(await downloading, out);
-      assert.deepEqual(pageTexts(file, long), ["Pagina 1"]);
-      assert.ok(refusedWithoutPassword(file));
+      assert.match(await entry(page, 0).locator(".file-result").textContent(), /La password è troppo lunga \(\d+ byte\)/);
+      assert.deepEqual(downloads, []);
     });
-    fs.rmSync(out, { recursive: true, force: true });
   });
 
   test("files that are no PDF are refused at once, before any upload", async () => {
