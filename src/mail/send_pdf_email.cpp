@@ -1,5 +1,8 @@
 #include "mail/send_pdf_email.h"
 
+#include <algorithm>
+#include <new>
+
 #include "mail/mail_log.h"
 #include "mail/mime_message.h"
 #include "mail/password_placeholder.h"
@@ -30,9 +33,16 @@ Email password_email(const Json& settings, const std::string& recipient,
   return compose_text_email(headers, insert_password(body, password));
 }
 
+void add_refused(MailReceipt& receipt, const std::vector<std::string>& refused) {
+  for (const std::string& address : refused)
+    if (std::find(receipt.refused.begin(), receipt.refused.end(), address) ==
+        receipt.refused.end())
+      receipt.refused.push_back(address);
+}
+
 }  // namespace
 
-void send_pdf_email(const std::string& pdf, const std::string& encrypted_filename,
+MailReceipt send_pdf_email(const std::string& pdf, const std::string& encrypted_filename,
                     const std::string& recipient, const std::string& password) {
   // load_settings always gives all ten members.
   const Json settings = load_settings();
@@ -43,11 +53,24 @@ void send_pdf_email(const std::string& pdf, const std::string& encrypted_filenam
       setting_text(settings.at("smtp_server")), port, setting_text(settings.at("smtp_user")),
       setting_text(settings.at("smtp_pass")));
   Poco::Logger& log = mail_log();
-  session->send(first);
+  MailReceipt receipt;
+  receipt.size_limit = session->size_limit();
+  add_refused(receipt, session->send(first));
   log.information("Email con PDF protetto inviata a " + recipient);
   if (is_set(settings.at("send_password_email"))) {
-    session->send(password_email(settings, recipient, password));
+    // From here on the recipient has the PDF: a failure must say that the
+    // password alone did not go.
+    try {
+      add_refused(receipt, session->send(password_email(settings, recipient, password)));
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const MessageTooLarge& e) {
+      throw PasswordMailFailed(e.what(), true);
+    } catch (const std::exception& e) {
+      throw PasswordMailFailed(e.what(), false);
+    }
     log.information("Email con password inviata a " + recipient);
   }
   session->close();
+  return receipt;
 }
