@@ -1,7 +1,6 @@
 #include "mail/send_pdf_email.h"
 
 #include <algorithm>
-#include <new>
 
 #include "mail/mail_log.h"
 #include "mail/mime_message.h"
@@ -42,8 +41,9 @@ void add_refused(MailReceipt& receipt, const std::vector<std::string>& refused) 
 
 }  // namespace
 
-MailReceipt send_pdf_email(const std::string& pdf, const std::string& encrypted_filename,
-                    const std::string& recipient, const std::string& password) {
+void send_pdf_email(const std::string& pdf, const std::string& encrypted_filename,
+                    const std::string& recipient, const std::string& password,
+                    MailReceipt& receipt) {
   // load_settings always gives all ten members.
   const Json settings = load_settings();
   const std::int64_t port = convert_port(settings.at("smtp_port"));
@@ -53,24 +53,13 @@ MailReceipt send_pdf_email(const std::string& pdf, const std::string& encrypted_
       setting_text(settings.at("smtp_server")), port, setting_text(settings.at("smtp_user")),
       setting_text(settings.at("smtp_pass")));
   Poco::Logger& log = mail_log();
-  MailReceipt receipt;
   receipt.size_limit = session->size_limit();
   add_refused(receipt, session->send(first));
+  receipt.pdf_sent = true;
   log.information("Email con PDF protetto inviata a " + recipient);
   if (is_set(settings.at("send_password_email"))) {
-    // From here on the recipient has the PDF: a failure must say that the
-    // password alone did not go.
-    try {
-      add_refused(receipt, session->send(password_email(settings, recipient, password)));
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const MessageTooLarge& e) {
-      throw PasswordMailFailed(e.what(), true);
-    } catch (const std::exception& e) {
-      throw PasswordMailFailed(e.what(), false);
-    }
+    add_refused(receipt, session->send(password_email(settings, recipient, password)));
     log.information("Email con password inviata a " + recipient);
   }
   session->close();
-  return receipt;
 }

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-// What the page is told of a mail step that went out.
+// What the page is told of the mail step; filled in as the step goes, so
+// that it also tells, after a failure, whether the PDF e-mail had gone.
 struct MailReceipt {
+  // The server accepted the PDF e-mail (for one recipient at least).
+  bool pdf_sent = false;
   // Recipients the server refused while it accepted others, in the order
   // of the envelope, each once over both e-mails.
   std::vector<std::string> refused;
@@ -20,16 +22,10 @@ struct MailReceipt {
   std::optional<std::uint64_t> size_limit;
 };
 
-// The PDF e-mail was accepted; then the password e-mail failed. what() is
-// that failure's own text.
-class PasswordMailFailed : public std::runtime_error {
- public:
-  PasswordMailFailed(const std::string& text, bool message_too_large)
-      : std::runtime_error(text), message_too_large(message_too_large) {}
-  const bool message_too_large;
-};
-
-// Throws the first failure with its own text, after closing the session if
-// one is open; what was sent before stays sent. Nothing is retried.
-MailReceipt send_pdf_email(const std::string& pdf, const std::string& encrypted_filename,
-                           const std::string& recipient, const std::string& password);
+// Throws the first failure with its own text (MessageTooLarge for a message
+// too large for the server), after closing the session if one is open; what
+// was sent before stays sent, and `receipt` says what that was. Nothing is
+// retried.
+void send_pdf_email(const std::string& pdf, const std::string& encrypted_filename,
+                    const std::string& recipient, const std::string& password,
+                    MailReceipt& receipt);

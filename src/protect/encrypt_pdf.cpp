@@ -52,8 +52,14 @@ Reply protect(Request& request, Step& step) {
   MailReceipt receipt;
   if (protect.send_email && is_set(protect.recipient)) {
     step = "mail";
-    receipt = send_pdf_email(protect.output_pdf, protect.encrypted_filename, *protect.recipient,
-                             *protect.password);
+    try {
+      send_pdf_email(protect.output_pdf, protect.encrypted_filename, *protect.recipient,
+                     *protect.password, receipt);
+    } catch (...) {
+      // The recipient has the PDF: the failure is the password e-mail's.
+      if (receipt.pdf_sent) step = "password_mail";
+      throw;
+    }
   }
 
   Reply reply = pdf_download(std::move(protect.output_pdf), protect.encrypted_filename);
@@ -80,8 +86,6 @@ Reply encrypt_pdf(Request& request) {
       return failed(step, std::string("Il PDF è già protetto da una password di apertura: ") +
                               e.what(), "encrypted_upload");
     return failed(step, e.what());
-  } catch (const PasswordMailFailed& e) {
-    return failed("password_mail", e.what(), e.message_too_large ? "message_too_large" : nullptr);
   } catch (const MessageTooLarge& e) {
     return failed(step, e.what(), "message_too_large");
   } catch (const Poco::Exception& e) {

@@ -50,7 +50,7 @@ TEST(PdfDownload, MailHeadersOnlyWithSomethingToSay) {
 
   // Every character but the unreserved ones encoded, as encodeURIComponent
   // does, the comma of the list included.
-  add_mail_headers(reply, MailReceipt{{"a@example.com", "\"x,y\"+è@example.it"}, 1048576});
+  add_mail_headers(reply, MailReceipt{true, {"a@example.com", "\"x,y\"+è@example.it"}, 1048576});
   ASSERT_EQ(reply.headers.size(), 3u);
   EXPECT_EQ(reply.headers[1],
             std::make_pair(std::string("X-Mail-Refused"),
