@@ -18,7 +18,7 @@ libkainjow-mustache-dev wine wine64"
 
 test="$build $windows qpdf mupdf-tools python3 python3-aiosmtpd python3-cryptography openssl
 nodejs npm chromium xvfb zenity xdotool
-clang libclang-rt-14-dev iproute2"
+clang libclang-rt-14-dev iproute2 postfix dovecot-core"
 
 case "${1:-}" in
   build) wanted=$build ;;
@@ -47,5 +47,8 @@ fi
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing:$missing"
+# The mail tests run postfix with a configuration of their own: the
+# package is installed without one, and nothing of it is started.
+echo "postfix postfix/main_mailer_type select No configuration" | $sudo debconf-set-selections
 $sudo apt-get update
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y $missing

@@ -1,9 +1,11 @@
 #include "mail/mime_message.h"
 
+#include <cctype>
 #include <memory>
 #include <stdexcept>
 
 #include <gmime/gmime.h>
+#include <openssl/rand.h>
 
 #include "mail/address_list.h"
 #include "mail/gmime_init.h"
@@ -44,8 +46,33 @@ Email envelope(const MailHeaders& headers) {
   return email;
 }
 
+// The domain of the sender's address, where it is one a Message-ID can carry
+// as it stands; a login name that is no address has none.
+std::string sender_domain(const std::string& sender) {
+  const std::size_t at = sender.rfind('@');
+  if (at == std::string::npos || at + 1 == sender.size()) return "localhost";
+  const std::string domain = sender.substr(at + 1);
+  for (const unsigned char c : domain)
+    if (!std::isalnum(c) && c != '-' && c != '.') return "localhost";
+  return domain;
+}
+
+// 128 random bits: unique without any state shared between requests.
+std::string message_id(const std::string& sender) {
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1)
+    throw std::runtime_error("Generazione dell'identificativo dell'e-mail non riuscita.");
+  static const char kHex[] = "0123456789abcdef";
+  std::string id;
+  for (const unsigned char b : bytes) {
+    id += kHex[b >> 4];
+    id += kHex[b & 15];
+  }
+  return id + "@" + sender_domain(sender);
+}
+
 // Headers in the order the e-mail gives them; the MIME headers follow.
-Owned<GMimeMessage> new_message(const MailHeaders& headers) {
+Owned<GMimeMessage> new_message(const MailHeaders& headers, const std::string& sender) {
   Owned<GMimeMessage> message(g_mime_message_new(FALSE));
   GMimeObject* object = GMIME_OBJECT(message.get());
   // An explicit charset, or the library would pick iso-8859-1 where it can.
@@ -56,6 +83,9 @@ Owned<GMimeMessage> new_message(const MailHeaders& headers) {
   GDateTime* now = g_date_time_new_now_local();
   g_mime_message_set_date(message.get(), now);
   g_date_time_unref(now);
+  // Receiving services refuse or mark mail without one, and a submission
+  // server adds none for an authenticated client unless told to.
+  g_mime_message_set_message_id(message.get(), message_id(sender).c_str());
   return message;
 }
 
@@ -77,11 +107,11 @@ Owned<GMimePart> text_part(const std::string& text) {
   return part;
 }
 
-void utf8_parameter(GMimeParamList* params, const char* name) {
+void utf8_parameter(GMimeParamList* params, const char* name, GMimeParamEncodingMethod method) {
   GMimeParam* param = g_mime_param_list_get_parameter(params, name);
   if (!param) return;
   g_mime_param_set_charset(param, "utf-8");
-  g_mime_param_set_encoding_method(param, GMIME_PARAM_ENCODING_METHOD_RFC2231);
+  g_mime_param_set_encoding_method(param, method);
 }
 
 Owned<GMimePart> pdf_part(const std::string& pdf, const std::string& filename) {
@@ -89,11 +119,14 @@ Owned<GMimePart> pdf_part(const std::string& pdf, const std::string& filename) {
   GMimeObject* object = GMIME_OBJECT(part.get());
   g_mime_object_set_disposition(object, "attachment");
   g_mime_part_set_filename(part.get(), filename.c_str());
-  // A non-ASCII name goes out as filename*=UTF-8''..., not in iso-8859-1.
+  // A non-ASCII name goes out as filename*=UTF-8''..., not in iso-8859-1,
+  // and again as name="=?UTF-8?...?=" for the mail programs that read only
+  // the Content-Type's name, in the form those programs write themselves.
   utf8_parameter(g_mime_content_disposition_get_parameters(
-                     g_mime_object_get_content_disposition(object)), "filename");
+                     g_mime_object_get_content_disposition(object)), "filename",
+                 GMIME_PARAM_ENCODING_METHOD_RFC2231);
   utf8_parameter(g_mime_content_type_get_parameters(g_mime_object_get_content_type(object)),
-                 "name");
+                 "name", GMIME_PARAM_ENCODING_METHOD_RFC2047);
   set_content(part.get(), pdf);
   g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
   return part;
@@ -111,9 +144,9 @@ std::string serialise(GMimeMessage* message) {
 }
 
 Email compose(const MailHeaders& headers, GMimeObject* body) {
-  Owned<GMimeMessage> message = new_message(headers);
-  g_mime_message_set_mime_part(message.get(), body);
   Email email = envelope(headers);
+  Owned<GMimeMessage> message = new_message(headers, email.sender);
+  g_mime_message_set_mime_part(message.get(), body);
   email.message = serialise(message.get());
   return email;
 }

@@ -1,5 +1,7 @@
 #include "mail/send_pdf_email.h"
 
+#include <algorithm>
+
 #include "mail/mail_log.h"
 #include "mail/mime_message.h"
 #include "mail/password_placeholder.h"
@@ -30,10 +32,18 @@ Email password_email(const Json& settings, const std::string& recipient,
   return compose_text_email(headers, insert_password(body, password));
 }
 
+void add_refused(MailReceipt& receipt, const std::vector<std::string>& refused) {
+  for (const std::string& address : refused)
+    if (std::find(receipt.refused.begin(), receipt.refused.end(), address) ==
+        receipt.refused.end())
+      receipt.refused.push_back(address);
+}
+
 }  // namespace
 
 void send_pdf_email(const std::string& pdf, const std::string& encrypted_filename,
-                    const std::string& recipient, const std::string& password) {
+                    const std::string& recipient, const std::string& password,
+                    MailReceipt& receipt) {
   // load_settings always gives all ten members.
   const Json settings = load_settings();
   const std::int64_t port = convert_port(settings.at("smtp_port"));
@@ -43,10 +53,12 @@ void send_pdf_email(const std::string& pdf, const std::string& encrypted_filenam
       setting_text(settings.at("smtp_server")), port, setting_text(settings.at("smtp_user")),
       setting_text(settings.at("smtp_pass")));
   Poco::Logger& log = mail_log();
-  session->send(first);
+  receipt.size_limit = session->size_limit();
+  add_refused(receipt, session->send(first));
+  receipt.pdf_sent = true;
   log.information("Email con PDF protetto inviata a " + recipient);
   if (is_set(settings.at("send_password_email"))) {
-    session->send(password_email(settings, recipient, password));
+    add_refused(receipt, session->send(password_email(settings, recipient, password)));
     log.information("Email con password inviata a " + recipient);
   }
   session->close();

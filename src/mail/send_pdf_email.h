@@ -5,9 +5,27 @@
 // shares nothing with other requests.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
-// Throws the first failure with its own text, after closing the session if
-// one is open; what was sent before stays sent. Nothing is retried.
+// What the page is told of the mail step; filled in as the step goes, so
+// that it also tells, after a failure, whether the PDF e-mail had gone.
+struct MailReceipt {
+  // The server accepted the PDF e-mail (for one recipient at least).
+  bool pdf_sent = false;
+  // Recipients the server refused while it accepted others, in the order
+  // of the envelope, each once over both e-mails.
+  std::vector<std::string> refused;
+  // The message size limit in bytes that the server announced, if any.
+  std::optional<std::uint64_t> size_limit;
+};
+
+// Throws the first failure with its own text (MessageTooLarge for a message
+// too large for the server), after closing the session if one is open; what
+// was sent before stays sent, and `receipt` says what that was. Nothing is
+// retried.
 void send_pdf_email(const std::string& pdf, const std::string& encrypted_filename,
-                    const std::string& recipient, const std::string& password);
+                    const std::string& recipient, const std::string& password,
+                    MailReceipt& receipt);

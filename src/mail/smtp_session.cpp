@@ -1,6 +1,7 @@
 #include "mail/smtp_session.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
@@ -42,9 +43,11 @@ void init_curl() {
 }
 
 int on_trace(CURL*, curl_infotype type, char* data, size_t size, void* connection) {
-  // Only the server's replies; what the client sends holds the credentials.
-  if (type == CURLINFO_HEADER_IN)
-    static_cast<Connection*>(connection)->trace.add_replies(std::string_view(data, size));
+  // The server's replies are kept; what the client sends holds the
+  // credentials, and the trace only marks which command it was.
+  SmtpTrace& trace = static_cast<Connection*>(connection)->trace;
+  if (type == CURLINFO_HEADER_IN) trace.add_replies(std::string_view(data, size));
+  if (type == CURLINFO_HEADER_OUT) trace.add_command(std::string_view(data, size));
   return 0;
 }
 
@@ -77,13 +80,41 @@ size_t read_upload(char* buffer, size_t size, size_t count, void* upload) {
   return n;
 }
 
+// 552 is the reply for exceeded storage (RFC 5321), 5.3.4 the status of a
+// message too big for the system (RFC 3463).
+bool refuses_size(const std::string& refusal) {
+  return refusal.compare(0, 3, "552") == 0 || refusal.find(" 5.3.4") != std::string::npos;
+}
+
 [[noreturn]] void fail(const Connection& c, CURLcode code) {
   std::string text = c.refused_socket ? "La connessione al server SMTP si è interrotta."
                      : c.error[0]     ? c.error
                                       : curl_easy_strerror(code);
   const std::string refusal = c.trace.last_refusal();
   if (!refusal.empty()) text += " (" + refusal + ")";
+  if (refuses_size(refusal)) throw MessageTooLarge(text);
   throw std::runtime_error(text);
+}
+
+// Megabytes of 1024 x 1024 bytes, as Windows counts them, to a tenth, with
+// the decimal comma; rounded up or down so that a size over the limit never
+// reads as equal to it.
+std::string megabytes(std::uint64_t bytes, bool round_up) {
+  const std::uint64_t tenth = 1024 * 1024 / 10;
+  const std::uint64_t tenths = round_up ? (bytes + tenth - 1) / tenth : bytes / tenth;
+  char text[32];
+  std::snprintf(text, sizeof text, "%llu,%llu MB",
+                static_cast<unsigned long long>(tenths / 10),
+                static_cast<unsigned long long>(tenths % 10));
+  return text;
+}
+
+void check_size(const Connection& c, std::size_t size) {
+  const std::optional<std::uint64_t> limit = c.trace.size_limit();
+  if (!limit || size <= *limit) return;
+  throw MessageTooLarge("Il messaggio (" + megabytes(size, true) +
+                        ") supera la dimensione massima accettata dal server SMTP (" +
+                        megabytes(*limit, false) + ").");
 }
 
 void perform(Connection& c) {
@@ -157,8 +188,14 @@ SmtpSession::~SmtpSession() = default;
 
 void SmtpSession::close() { connection_.reset(); }
 
-void SmtpSession::send(const Email& email) {
+std::optional<std::uint64_t> SmtpSession::size_limit() const {
+  return connection_->trace.size_limit();
+}
+
+std::vector<std::string> SmtpSession::send(const Email& email) {
   Connection& c = *connection_;
+  // Before MAIL FROM: a message the server would refuse costs no upload.
+  check_size(c, email.message.size());
   curl_slist* list = nullptr;
   for (const std::string& address : email.recipients) {
     curl_slist* longer = curl_slist_append(list, address.c_str());
@@ -184,7 +221,16 @@ void SmtpSession::send(const Email& email) {
   curl_easy_setopt(c.curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(c.curl, CURLOPT_READFUNCTION, read_upload);
   curl_easy_setopt(c.curl, CURLOPT_READDATA, &upload);
+  // Declared in MAIL FROM (SIZE=, RFC 1870) where the server takes it, so
+  // that a server with a lower limit refuses before the upload.
+  curl_easy_setopt(c.curl, CURLOPT_INFILESIZE_LARGE,
+                   static_cast<curl_off_t>(email.message.size()));
   perform(c);
+  std::vector<std::string> refused;
+  const std::vector<std::string>& replies = c.trace.recipient_replies();
+  for (std::size_t i = 0; i < replies.size() && i < email.recipients.size(); ++i)
+    if (replies[i][0] == '4' || replies[i][0] == '5') refused.push_back(email.recipients[i]);
+  return refused;
 }
 
 std::unique_ptr<SmtpSession> open_smtp_session(const std::string& server, std::int64_t port,

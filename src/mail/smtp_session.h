@@ -5,14 +5,25 @@
 // over its one connection: once it is open, no further connection is made,
 // so nothing can go out in a second session without TLS or login.
 // Every failure throws std::runtime_error with the client's own text and,
-// where the server gave one, its refusal line.
+// where the server gave one, its refusal line; a message too large for the
+// server throws MessageTooLarge.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "mail/email.h"
+
+// The server's SIZE limit is below the message (nothing was sent), or the
+// server refused the message for its size (552, 5.3.4).
+class MessageTooLarge : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class SmtpSession {
  public:
@@ -23,9 +34,15 @@ class SmtpSession {
   SmtpSession(const SmtpSession&) = delete;
   SmtpSession& operator=(const SmtpSession&) = delete;
 
-  // MAIL FROM the sender, RCPT TO each recipient (at least one), DATA the
-  // message. Counts as sent when the server accepted at least one recipient.
-  void send(const Email& email);
+  // MAIL FROM the sender with the message's SIZE, RCPT TO each recipient
+  // (at least one), DATA the message. Counts as sent when the server
+  // accepted at least one recipient; returns those it refused, in order.
+  // A message above the server's SIZE limit is refused before MAIL FROM.
+  std::vector<std::string> send(const Email& email);
+
+  // The message size limit in bytes that the server announced in EHLO
+  // (after TLS); none when it announced none.
+  std::optional<std::uint64_t> size_limit() const;
 
   // QUIT, then the connection is closed. A failure here is not reported:
   // what was sent has been accepted already.

@@ -1,6 +1,7 @@
 #include "mail/test_smtp.h"
 
 #include <exception>
+#include <optional>
 
 #include "mail/port_conversion.h"
 #include "mail/setting_text.h"
@@ -27,11 +28,14 @@ Json posted_settings(const Json& body) {
   return record;
 }
 
-void try_account(const Json& record) {
+// The SIZE limit that the server announced, if any.
+std::optional<std::uint64_t> try_account(const Json& record) {
   std::unique_ptr<SmtpSession> session = open_smtp_session(
       setting_text(record.at("smtp_server")), record.at("smtp_port").get<std::int64_t>(),
       setting_text(record.at("smtp_user")), setting_text(record.at("smtp_pass")));
+  const std::optional<std::uint64_t> size_limit = session->size_limit();
   session->close();
+  return size_limit;
 }
 
 }  // namespace
@@ -39,10 +43,14 @@ void try_account(const Json& record) {
 Reply test_smtp(Request& request) {
   const Json record = posted_settings(request.json);
   save_settings(record);
+  std::optional<std::uint64_t> size_limit;
   try {
-    try_account(record);
+    size_limit = try_account(record);
   } catch (const std::exception& e) {
     return status_reply("error", e.what());
   }
-  return status_reply("success", "Connessione SMTP verificata con successo.");
+  Json reply = {{"status", "success"}, {"message", "Connessione SMTP verificata con successo."}};
+  // So that the page can warn before uploading a file the server would refuse.
+  if (size_limit) reply["size_limit"] = *size_limit;
+  return json_reply(reply);
 }

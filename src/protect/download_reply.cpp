@@ -26,6 +26,26 @@ std::string percent_encoded(const std::string& text) {
   return out;
 }
 
+// As encodeURIComponent writes it, so that decodeURIComponent reads it
+// back: all but the unreserved characters of RFC 3986 percent-encoded.
+std::string uri_component(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                            c == '~';
+    if (unreserved) {
+      out += ch;
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", c);
+      out += escape;
+    }
+  }
+  return out;
+}
+
 // Printable ASCII only, one "_" for each other character (a UTF-8 sequence
 // counts once) and for the quote and backslash a quoted-string cannot hold.
 std::string ascii_fallback(const std::string& text) {
@@ -51,4 +71,13 @@ Reply pdf_download(std::string pdf, const std::string& filename) {
   reply.set_header("Content-Disposition", attachment_disposition(filename));
   reply.body = std::move(pdf);
   return reply;
+}
+
+void add_mail_headers(Reply& reply, const MailReceipt& receipt) {
+  std::string refused;
+  for (const std::string& address : receipt.refused)
+    refused += (refused.empty() ? "" : ",") + uri_component(address);
+  if (!refused.empty()) reply.set_header("X-Mail-Refused", refused);
+  if (receipt.size_limit)
+    reply.set_header("X-Mail-Size-Limit", std::to_string(*receipt.size_limit));
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "mail/send_pdf_email.h"
 #include "shell/reply.h"
 
 // The Content-Disposition value for `filename` (UTF-8): "attachment", an
@@ -15,3 +16,9 @@ std::string attachment_disposition(const std::string& filename);
 // A 200 reply with `pdf` as its body (moved in, not copied), content type
 // application/pdf, sent as an attachment named `filename`.
 Reply pdf_download(std::string pdf, const std::string& filename);
+
+// What the mail step reports, as headers of the download: X-Mail-Refused,
+// the refused recipients percent-encoded (UTF-8) and joined by commas, and
+// X-Mail-Size-Limit, the server's SIZE limit in bytes; each only when there
+// is something to say.
+void add_mail_headers(Reply& reply, const MailReceipt& receipt);

@@ -3,8 +3,10 @@
 #include <exception>
 
 #include <Poco/Exception.h>
+#include <qpdf/QPDFExc.hh>
 
 #include "mail/send_pdf_email.h"
+#include "mail/smtp_session.h"
 #include "protect/download_reply.h"
 #include "protect/encrypted_filename.h"
 #include "protect/local_save.h"
@@ -18,8 +20,15 @@ namespace {
 
 Reply check_failed(const std::string& message) { return status_reply("error", message); }
 
-// Every step of the request; each failure is thrown to the boundary below.
-Reply protect(Request& request) {
+// Where a failure came, for the page to say what was done and what not:
+// "protect" (anything before the save), "save", "mail" (nothing of the mail
+// accepted), "password_mail" (the PDF e-mail accepted, the password e-mail
+// not).
+using Step = const char*;
+
+// Every step of the request; each failure is thrown to the boundary below,
+// with `step` naming the step it came from.
+Reply protect(Request& request, Step& step) {
   FormBody body;  // the form as it came; the upload's content lies in it
   ProtectRequest protect = read_protect_form(request, body);
   if (!protect.pdf_file) return check_failed("Nessun file PDF caricato.");
@@ -37,29 +46,55 @@ Reply protect(Request& request) {
     FileSystem& fs = local_file_system();
     if (!fs.is_directory(*protect.dest_folder))
       return check_failed("La cartella di destinazione non è valida.");
+    step = "save";
     protect.final_path = join_path(*protect.dest_folder, protect.encrypted_filename);
     save_file(fs, protect.final_path, protect.output_pdf);
   }
 
-  if (protect.send_email && is_set(protect.recipient))
-    send_pdf_email(protect.output_pdf, protect.encrypted_filename, *protect.recipient,
-                   *protect.password);
+  MailReceipt receipt;
+  if (protect.send_email && is_set(protect.recipient)) {
+    step = "mail";
+    try {
+      send_pdf_email(protect.output_pdf, protect.encrypted_filename, *protect.recipient,
+                     *protect.password, receipt);
+    } catch (...) {
+      // The recipient has the PDF: the failure is the password e-mail's.
+      if (receipt.pdf_sent) step = "password_mail";
+      throw;
+    }
+  }
 
-  return pdf_download(std::move(protect.output_pdf), protect.encrypted_filename);
+  Reply reply = pdf_download(std::move(protect.output_pdf), protect.encrypted_filename);
+  add_mail_headers(reply, receipt);
+  return reply;
 }
 
-Reply failed(const std::string& text) { return status_reply("error", text, 500); }
+// `reason`, when given, names a case that the page words on its own.
+Reply failed(Step step, const std::string& text, const char* reason = nullptr) {
+  nlohmann::ordered_json body = {{"status", "error"}, {"message", text}, {"step", step}};
+  if (reason) body["reason"] = reason;
+  return json_reply(body, 500);
+}
 
 }  // namespace
 
 Reply encrypt_pdf(Request& request) {
+  Step step = "protect";
   try {
-    return protect(request);
+    return protect(request, step);
+  } catch (const QPDFExc& e) {
+    // The upload needs a password to open, and the program passes none.
+    if (e.getErrorCode() == qpdf_e_password)
+      return failed(step, std::string("Il PDF è già protetto da una password di apertura: ") +
+                              e.what(), "encrypted_upload");
+    return failed(step, e.what());
+  } catch (const MessageTooLarge& e) {
+    return failed(step, e.what(), "message_too_large");
   } catch (const Poco::Exception& e) {
-    return failed(e.displayText());  // what() holds only the exception's class name
+    return failed(step, e.displayText());  // what() holds only the exception's class name
   } catch (const std::exception& e) {
-    return failed(e.what());
+    return failed(step, e.what());
   } catch (...) {
-    return failed("");
+    return failed(step, "");
   }
 }

@@ -11,7 +11,9 @@ makes it misbehave the way one row of the failure table needs.
 
 Modes: "normal", "no_starttls", "refuse_starttls", "no_auth",
 "refuse_recipients" (every RCPT refused), "refuse_some" (addresses that
-begin with "refuse" are refused), "small" (a data size limit of 2000 bytes),
+begin with "refuse" are refused), "small" (a data size limit of 2000 bytes,
+announced in EHLO), "small_unannounced" (the same limit, not announced: the
+message is refused with 552 after DATA), "roomy" (a limit of 10 MB, announced),
 "drop_after_first" (the connection is reset right after the first message
 is accepted, so that curl would try a second connection), "greeting_250"
 (the greeting says 250 instead of 220).
@@ -28,6 +30,7 @@ from aiosmtpd.smtp import SMTP, AuthResult
 USER = "mittente@example.com"
 PASSWORD = "segreta-Passw0rd"
 SMALL_LIMIT = 2000
+ROOMY_LIMIT = 10 * 1024 * 1024
 
 
 class Session:
@@ -35,7 +38,7 @@ class Session:
         self.tls = False
         self.ehlo = []
         self.auth = []       # (mechanism, login, password, over_tls)
-        self.mails = []      # dicts: mail_from, rcpt_tos, refused, data (bytes)
+        self.mails = []      # dicts: mail_from, mail_options, rcpt_tos, data (bytes)
         self.refused = []    # recipients refused in this session
         self.quit = False
         self.greeted = False
@@ -50,6 +53,8 @@ class _Handler:
         session.host_name = hostname  # aiosmtpd leaves this to the hook
         if self.server.mode == "no_auth":
             responses = [r for r in responses if not r[4:].upper().startswith("AUTH")]
+        if self.server.mode == "small_unannounced":
+            responses = [r for r in responses if not r[4:].upper().startswith("SIZE")]
         return responses
 
     async def handle_RCPT(self, smtp, session, envelope, address, options):
@@ -62,6 +67,7 @@ class _Handler:
 
     async def handle_DATA(self, smtp, session, envelope):
         smtp.record.mails.append({"mail_from": envelope.mail_from,
+                                  "mail_options": list(envelope.mail_options),
                                   "rcpt_tos": list(envelope.rcpt_tos),
                                   "data": bytes(envelope.original_content)})
         if self.server.mode == "drop_after_first":
@@ -135,7 +141,8 @@ class MailServer:
             self, loop=self._loop, hostname="mail.test", tls_context=starttls,
             require_starttls=starttls is not None, authenticator=self._authenticate,
             auth_require_tls=starttls is not None,  # with implicit TLS, all is over TLS
-            data_size_limit=SMALL_LIMIT if self.mode == "small" else 0)
+            data_size_limit=(SMALL_LIMIT if self.mode.startswith("small")
+                             else ROOMY_LIMIT if self.mode == "roomy" else 0))
 
     def __enter__(self):
         self._thread.start()

@@ -1,6 +1,7 @@
 #include "mail/mime_message.h"
 
 #include <regex>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,37 @@ TEST(MimeMessage, Utf8ForSubjectTextAndFileName) {
   EXPECT_NE(message.find("charset=utf-8"), std::string::npos);
   EXPECT_NE(message.find("filename*=UTF-8''fattura_%C3%A8_protetto.pdf"), std::string::npos)
       << message;
+  // The Content-Type's name as older mail programs read it.
+  EXPECT_NE(message.find("name=\"=?UTF-8?q?fattura=5F=C3=A8=5Fprotetto=2Epdf?=\""),
+            std::string::npos)
+      << message;
   EXPECT_EQ(message.find("iso-8859-1"), std::string::npos);
+}
+
+// The Message-ID of each e-mail: <random@the sender's domain>, never twice.
+TEST(MimeMessage, MessageIdAtTheSendersDomain) {
+  const std::regex id("\r\nMessage-Id: <([0-9a-f]{32})@([^>]*)>\r\n", std::regex::icase);
+  const struct {
+    const char* from;
+    const char* domain;
+  } cases[] = {
+      {"Mittente <mittente@example.com>", "example.com"},
+      {"ufficio@posta.example.it", "posta.example.it"},
+      {"utente", "localhost"},  // a login name that is no address
+  };
+  std::set<std::string> seen;
+  for (const auto& c : cases) {
+    MailHeaders h = headers();
+    h.from = c.from;
+    for (const std::string& message : {compose_text_email(h, "t").message,
+                                       compose_pdf_email(h, "t", "%PDF", "a.pdf").message}) {
+      std::smatch match;
+      const std::string head = head_of(message);
+      ASSERT_TRUE(std::regex_search(head, match, id)) << head;
+      EXPECT_EQ(match[2], c.domain);
+      EXPECT_TRUE(seen.insert(match[1]).second);
+    }
+  }
 }
 
 TEST(MimeMessage, AttachmentIsBase64Pdf) {

@@ -13,7 +13,7 @@ import threading
 import unittest
 
 from mail_fixture import ProgramCase, account
-from mail_server import PASSWORD, USER, MailServer, SilentServer, free_port
+from mail_server import PASSWORD, ROOMY_LIMIT, USER, MailServer, SilentServer, free_port
 from program import header
 
 PDF_PASSWORD = "Apri {password} è"
@@ -55,12 +55,16 @@ class MailCase(ProgramCase):
         self.assertEqual(header(headers, "Content-Type"), ["application/pdf"])
         return body
 
-    def assertFailure(self, reply):
+    def assertFailure(self, reply, step="mail", reason=None):
+        """The failure's text; the reply also names the step that failed, and
+        the reason where the page words the case on its own."""
         status, headers, body = reply
         self.assertEqual(status, 500, body[:300])
         self.assertEqual(header(headers, "Content-Type"), ["application/json"])
         reply = json.loads(body)
         self.assertEqual(reply["status"], "error")
+        self.assertEqual(reply["step"], step)
+        self.assertEqual(reply.get("reason"), reason, reply["message"])
         return reply["message"]
 
     def assertNoSecretsLogged(self):
@@ -227,9 +231,25 @@ class Delivery(MailCase):
     def test_some_recipients_refused_still_counts_as_sent(self):
         with MailServer(self.certs.localhost, "refuse_some") as server:
             self.write_settings(account(server.port))
-            self.assertDownload(self.encrypt(recipient="refuse@example.com, a@example.com"))
+            reply = self.encrypt(recipient="refuse@example.com, a@example.com, "
+                                           "Rifiutato <refuse+\u00e8@example.com>")
+            self.assertDownload(reply)
         self.assertEqual([m["rcpt_tos"] for m in server.mails()],
                          [["a@example.com"], ["a@example.com"]])
+        # Named on the download, once, as decodeURIComponent reads them.
+        self.assertEqual(header(reply[1], "X-Mail-Refused"),
+                         ["refuse%40example.com,refuse%2B%C3%A8%40example.com"])
+        self.assertEqual(header(reply[1], "X-Mail-Size-Limit"), [])
+
+    def test_the_size_is_declared_and_the_servers_limit_told(self):
+        with MailServer(self.certs.localhost, "roomy") as server:
+            self.write_settings(account(server.port))
+            reply = self.encrypt()
+            self.assertDownload(reply)
+        self.assertEqual(header(reply[1], "X-Mail-Size-Limit"), [str(ROOMY_LIMIT)])
+        self.assertEqual(header(reply[1], "X-Mail-Refused"), [])
+        for mail in server.mails():
+            self.assertEqual(mail["mail_options"], ["SIZE=%d" % len(mail["data"])])
 
     def test_non_ascii_subject_body_and_file_name(self):
         subject = "Documento è pronto \u2713"
@@ -257,10 +277,11 @@ class Failures(MailCase):
     what the table says has gone out."""
 
     def run_failure(self, server_mode="normal", certificate=None, password=PDF_PASSWORD,
-                    recipient=RECIPIENT, **settings):
+                    recipient=RECIPIENT, step="mail", reason=None, **settings):
         with MailServer(certificate or self.certs.localhost, server_mode) as server:
             self.write_settings(account(server.port, **settings))
-            message = self.assertFailure(self.encrypt(recipient=recipient, password=password))
+            message = self.assertFailure(self.encrypt(recipient=recipient, password=password),
+                                         step, reason)
         self.assertNoSecretsLogged()
         return server, message
 
@@ -286,7 +307,9 @@ class Failures(MailCase):
             ("wrong password", "normal", None, {"smtp_pass": "sbagliata"},
              "535 5.7.8 Authentication credentials invalid", True),
             ("all recipients refused", "refuse_recipients", None, {}, "550 5.1.1", True),
-            ("message too big", "small", None, {}, "552", True),
+            ("message above the announced size", "small", None, {},
+             "supera la dimensione massima accettata dal server SMTP (0,0 MB)", True),
+            ("message refused for its size", "small_unannounced", None, {}, "552", True),
             ("line break in recipient", "normal", None, line_break, "To", False),
             ("recipient names no address", "normal", None, {"recipient": "Nessuno:;"},
              "Nessun indirizzo", False),
@@ -303,11 +326,13 @@ class Failures(MailCase):
              "Cc", False),
             ("body not text", "normal", None, {"email_body": None}, "email_body", False),
         ]
-        logged_in = ("wrong password", "all recipients refused", "message too big")
+        logged_in = ("wrong password", "all recipients refused",
+                     "message above the announced size", "message refused for its size")
         for name, mode, certificate, settings, expected, connects in cases:
             with self.subTest(name):
                 self.setUp()
-                server, message = self.run_failure(mode, certificate, **settings)
+                reason = "message_too_large" if mode.startswith("small") else None
+                server, message = self.run_failure(mode, certificate, reason=reason, **settings)
                 self.assertIn(expected, message)
                 self.assertEqual(server.mails(), [])
                 self.assertEqual(len(server.sessions), 1 if connects else 0)
@@ -327,7 +352,7 @@ class Failures(MailCase):
         for name, mode, settings, expected in cases:
             with self.subTest(name):
                 self.setUp()
-                server, message = self.run_failure(mode, **settings)
+                server, message = self.run_failure(mode, step="password_mail", **settings)
                 self.assertIn(expected, message)
                 self.assertEqual(len(server.sessions), 1)  # never a second session
                 self.assertEqual(len(server.mails()), 1)

@@ -9,7 +9,7 @@ import unittest
 from cryptography.fernet import Fernet
 
 from mail_fixture import ProgramCase
-from mail_server import PASSWORD, USER, MailServer, free_port
+from mail_server import PASSWORD, ROOMY_LIMIT, USER, MailServer, free_port
 
 SUCCESS = "Connessione SMTP verificata con successo."
 KEYS = ["smtp_server", "smtp_port", "smtp_user", "smtp_pass", "cc_email", "email_subject",
@@ -51,6 +51,16 @@ class TestSmtp(ProgramCase):
         self.assertNotEqual(stored["smtp_pass"], PASSWORD)
         self.assertEqual(self.unsealed_password(), PASSWORD)
         self.assertNotIn(PASSWORD, self.new_log())
+
+    def test_success_tells_the_size_limit_that_the_server_announced(self):
+        for mode, limit in (("normal", None), ("roomy", ROOMY_LIMIT)):
+            with self.subTest(mode), MailServer(self.certs.localhost, mode) as server:
+                body = {"smtp_server": "localhost", "smtp_port": server.port,
+                        "smtp_user": USER, "smtp_pass": PASSWORD}
+                status, _, data = self.post(body)
+                self.assertEqual(status, 200, data[:300])
+                reply = json.loads(data)
+                self.assertEqual((reply["status"], reply.get("size_limit")), ("success", limit))
 
     def test_failures_are_status_replies(self):
         certs = self.certs

@@ -42,3 +42,19 @@ TEST(PdfDownload, CarriesThePdfAsAnAttachment) {
   EXPECT_EQ(reply.headers[0].first, "Content-Disposition");
   EXPECT_EQ(reply.headers[0].second, attachment_disposition("a_protetto.pdf"));
 }
+
+TEST(PdfDownload, MailHeadersOnlyWithSomethingToSay) {
+  Reply reply = pdf_download("%PDF", "a_protetto.pdf");
+  add_mail_headers(reply, MailReceipt{});
+  EXPECT_EQ(reply.headers.size(), 1u);
+
+  // Every character but the unreserved ones encoded, as encodeURIComponent
+  // does, the comma of the list included.
+  add_mail_headers(reply, MailReceipt{true, {"a@example.com", "\"x,y\"+è@example.it"}, 1048576});
+  ASSERT_EQ(reply.headers.size(), 3u);
+  EXPECT_EQ(reply.headers[1],
+            std::make_pair(std::string("X-Mail-Refused"),
+                           std::string("a%40example.com,%22x%2Cy%22%2B%C3%A8%40example.it")));
+  EXPECT_EQ(reply.headers[2],
+            std::make_pair(std::string("X-Mail-Size-Limit"), std::string("1048576")));
+}

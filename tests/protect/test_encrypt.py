@@ -23,6 +23,7 @@ NO_CACHE = {
 }
 NO_UPLOAD = "Nessun file PDF caricato."
 NO_PASSWORD = "La password è obbligatoria."
+ENCRYPTED_UPLOAD = "Il PDF è già protetto da una password di apertura: "
 BAD_FOLDER = "La cartella di destinazione non è valida."
 
 
@@ -128,13 +129,19 @@ class EncryptTest(unittest.TestCase):
         for name, value in NO_CACHE.items():
             self.assertEqual(header(headers, name), [value], name)
 
-    def assertStatusReply(self, reply, http_status, message=None):
+    def assertStatusReply(self, reply, http_status, message=None, step="protect", reason=None):
+        """A failure (500) also names its step, and a reason where it has one."""
         status, headers, body = reply
         self.assertEqual(status, http_status, body)
         self.assertEqual(header(headers, "Content-Type"), ["application/json"])
         self.assertNoCache(headers)
         value = json.loads(body)
-        self.assertEqual(list(value), ["status", "message"])
+        members = ["status", "message"]
+        if http_status == 500:
+            members += ["step", "reason"] if reason else ["step"]
+            self.assertEqual(value["step"], step)
+            self.assertEqual(value.get("reason"), reason)
+        self.assertEqual(list(value), members)
         self.assertEqual(value["status"], "error")
         if message is not None:
             self.assertEqual(value["message"], message)
@@ -417,14 +424,20 @@ class EncryptTest(unittest.TestCase):
         ]
         for label, filename, content in cases:
             with self.subTest(label):
+                reason = "encrypted_upload" if label == "needs a password" else None
                 for fields in ([("password", "x")],
                                [("password", "x"), ("save_local", "true"),
                                 ("dest_folder", self.dest)],
                                [("password", "x"), ("save_local", "true"),
                                 ("dest_folder", os.path.join(self.dest, "manca"))]):
                     message = self.assertStatusReply(
-                        self.encrypt(fields, filename=filename, content=content), 500)
+                        self.encrypt(fields, filename=filename, content=content), 500,
+                        reason=reason)
                     self.assertNotEqual(message, "")
+                    # Its own words first, then the PDF library's.
+                    self.assertEqual(message.startswith(ENCRYPTED_UPLOAD), bool(reason), message)
+                    if reason:
+                        self.assertIn("invalid password", message)
                 self.assertEqual(self.dest_files(), [])
         self.assertStillServing()
 
@@ -455,7 +468,7 @@ class EncryptTest(unittest.TestCase):
             f.write("resta")
         message = self.assertStatusReply(
             self.encrypt([("password", "x"), ("save_local", "true"), ("dest_folder", self.dest)]),
-            500)
+            500, step="save")
         if WINDOWS:  # the system's own words, then the path it joined with "\\"
             end = ": %s\\contratto_protetto.pdf" % self.dest
             self.assertTrue(message.endswith(end) and len(message) > len(end), message)
@@ -472,7 +485,7 @@ class EncryptTest(unittest.TestCase):
         os.mkdir(os.path.join(folder, b"contratto_protetto.pdf"))
         message = self.assertStatusReply(
             self.encrypt([("password", "x"), ("save_local", "true"), ("dest_folder", folder)]),
-            500)
+            500, step="save")
         self.assertEqual(message, "Is a directory: %s/cartella\ufffd/contratto_protetto.pdf"
                          % self.dest)
         self.assertEqual(os.listdir(folder), [b"contratto_protetto.pdf"])
