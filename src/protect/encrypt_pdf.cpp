@@ -1,6 +1,7 @@
 #include "protect/encrypt_pdf.h"
 
 #include <exception>
+#include <new>
 
 #include <Poco/Exception.h>
 
@@ -8,6 +9,7 @@
 #include "protect/download_reply.h"
 #include "protect/encrypted_filename.h"
 #include "protect/local_save.h"
+#include "protect/memory_budget.h"
 #include "protect/pdf_protect.h"
 #include "protect/protect_form.h"
 #include "shell/dirs.h"
@@ -19,8 +21,9 @@ Reply check_failed(const std::string& message) { return status_reply("error", me
 
 // Every step of the request; each failure is thrown to the boundary below.
 Reply protect(Request& request) {
-  FormBody body;  // the form as it came; the upload's content lies in it
-  ProtectRequest protect = read_protect_form(request, body);
+  MemoryClaim claim;  // this request's share of the memory all of them share
+  FormBody body;      // the form as it came; the upload's content lies in it
+  ProtectRequest protect = read_protect_form(request, body, claim);
   if (!protect.pdf_file) return check_failed("Nessun file PDF caricato.");
   if (!is_set(protect.password)) return check_failed("La password è obbligatoria.");
 
@@ -48,11 +51,23 @@ Reply protect(Request& request) {
 
 Reply failed(const std::string& text) { return status_reply("error", text, 500); }
 
+// A protect that memory could not hold, with the reason the page words on
+// its own ("memory" or "busy").
+Reply memory_failed(const std::string& text, const std::string& reason) {
+  return json_reply({{"status", "error"}, {"message", text}, {"step", "protect"},
+                     {"reason", reason}},
+                    500);
+}
+
 }  // namespace
 
 Reply encrypt_pdf(Request& request) {
   try {
     return protect(request);
+  } catch (const MemoryRefused& e) {
+    return memory_failed(e.what(), e.reason);
+  } catch (const std::bad_alloc&) {
+    return memory_failed(kNotEnoughMemoryText, "memory");
   } catch (const Poco::Exception& e) {
     return failed(e.displayText());  // what() holds only the exception's class name
   } catch (const std::exception& e) {
