@@ -1,10 +1,12 @@
 #include "protect/pdf_protect.h"
 
 #include <exception>
+#include <new>
 
 #include <Poco/Thread.h>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include "protect/page_tree.h"
@@ -68,6 +70,14 @@ std::string protect_here(std::string_view upload, const std::string& password) {
                                    true, true, true, true, true, true,
                                    qpdf_r3p_full, true);
   writer.write();
+  // qpdf takes an allocation that failed while it read an object or decoded
+  // a stream (an object stream inflating to gigabytes) for damage: it warns
+  // and writes the object as null. The copy would silently lack part of the
+  // document, so it is the request's failure for want of memory.
+  const std::string out_of_memory = std::bad_alloc().what();
+  for (const QPDFExc& warning : pdf.getWarnings())
+    if (std::string(warning.what()).find(out_of_memory) != std::string::npos)
+      throw std::bad_alloc();
   return output;
 }
 
