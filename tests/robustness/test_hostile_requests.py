@@ -2,10 +2,11 @@
 its own reply, and the request after it must be served as usual.
 
 The program runs under the limits a case names (prlimit): 1 MB thread
-stacks, as on Windows, or a 2 GB address space, where an allocation fails
-long before the computer's memory runs out. The sanitizer build reserves
-terabytes of address space at start and stops at a failed allocation of its
-own, so the address-space cases leave it out."""
+stacks, or a 2 GB address space, where an allocation fails long before the
+computer's memory runs out. The sanitizer build reserves terabytes of
+address space at start and stops at a failed allocation of its own, and
+Wine reserves much of it for itself, so the address-space cases leave both
+out; the Windows executable's threads have the stacks it was linked with."""
 
 import http.client
 import json
@@ -22,7 +23,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 
 import hostile_pdfs  # noqa: E402
 import pdf_fixtures  # noqa: E402
-from program import HOST, HOST_HEADER, PORT, Program  # noqa: E402
+from program import HOST, HOST_HEADER, PORT, WINDOWS, Program  # noqa: E402
 
 SANITIZED = bool(os.environ.get("SANITIZED"))
 STACK_1MB = ["--stack=%d" % (1 << 20)]
@@ -39,7 +40,7 @@ class LimitedProgram(Program):
         self.limits = limits
 
     def command(self):
-        if not self.limits:
+        if not self.limits or WINDOWS:
             return super().command()
         return ["prlimit", *self.limits, "--"] + super().command()
 
@@ -150,17 +151,17 @@ def second_large_upload_while_the_first_is_held(test, program):
         first.close()
 
 
-# (name, limits, probe, may run in the sanitizer build)
+# (name, limits, probe, whether the limits are an address space)
 CASES = [
-    ("Content-Length 2^62 on /encrypt", [], content_length_2_62, True),
+    ("Content-Length 2^62 on /encrypt", [], content_length_2_62, False),
     ("JSON 20,000 levels deep to /test_smtp, 1 MB stacks", STACK_1MB, deep_json_to_test_smtp,
-     True),
-    ("page tree 5,000 levels deep, 1 MB stacks", STACK_1MB, deep_page_tree, True),
-    ("one page listed 200,000 times in 1.2 MB", [], repeated_page, True),
+     False),
+    ("page tree 5,000 levels deep, 1 MB stacks", STACK_1MB, deep_page_tree, False),
+    ("one page listed 200,000 times in 1.2 MB", [], repeated_page, False),
     ("object stream inflating to 1 GB, 2 GB address space", ADDRESS_SPACE_2GB,
-     object_stream_bomb, False),
+     object_stream_bomb, True),
     ("a second large upload while the first holds the memory, 2 GB address space",
-     ADDRESS_SPACE_2GB, second_large_upload_while_the_first_is_held, False),
+     ADDRESS_SPACE_2GB, second_large_upload_while_the_first_is_held, True),
 ]
 
 
@@ -179,9 +180,9 @@ class HostileRequestTest(unittest.TestCase):
         self.assertIsNone(program.proc.poll())
 
     def test_each_probe_ends_only_its_own_request(self):
-        for name, limits, probe, sanitizer in CASES:
+        for name, limits, probe, address_space in CASES:
             with self.subTest(name):
-                if SANITIZED and not sanitizer:
+                if address_space and (SANITIZED or WINDOWS):
                     continue
                 with LimitedProgram(limits) as program:
                     probe(self, program)
