@@ -28,8 +28,9 @@ std::optional<ProtectRequest> read(const Poco::Net::HTTPRequest& head, std::stre
                                    FormBody& kept) {
   std::istream stream(&body);
   Request request{head, stream, {}};
+  MemoryClaim claim;
   try {
-    return read_protect_form(request, kept);
+    return read_protect_form(request, kept, claim);
   } catch (const Poco::Exception&) {
   } catch (const std::exception&) {
   }

@@ -1,6 +1,7 @@
 #include "protect/encrypt_pdf.h"
 
 #include <exception>
+#include <new>
 
 #include <Poco/Exception.h>
 #include <qpdf/QPDFExc.hh>
@@ -10,6 +11,7 @@
 #include "protect/download_reply.h"
 #include "protect/encrypted_filename.h"
 #include "protect/local_save.h"
+#include "protect/memory_budget.h"
 #include "protect/password_rule.h"
 #include "protect/pdf_protect.h"
 #include "protect/protect_form.h"
@@ -29,8 +31,9 @@ using Step = const char*;
 // Every step of the request; each failure is thrown to the boundary below,
 // with `step` naming the step it came from.
 Reply protect(Request& request, Step& step) {
-  FormBody body;  // the form as it came; the upload's content lies in it
-  ProtectRequest protect = read_protect_form(request, body);
+  MemoryClaim claim;  // this request's share of the memory all of them share
+  FormBody body;      // the form as it came; the upload's content lies in it
+  ProtectRequest protect = read_protect_form(request, body, claim);
   if (!protect.pdf_file) return check_failed("Nessun file PDF caricato.");
   if (!is_set(protect.password)) return check_failed("La password è obbligatoria.");
   if (const auto refusal = password_refusal(*protect.password)) return check_failed(*refusal);
@@ -90,6 +93,10 @@ Reply encrypt_pdf(Request& request) {
     return failed(step, e.what());
   } catch (const MessageTooLarge& e) {
     return failed(step, e.what(), "message_too_large");
+  } catch (const MemoryRefused& e) {
+    return failed(step, e.what(), e.reason.c_str());
+  } catch (const std::bad_alloc&) {
+    return failed(step, kNotEnoughMemoryText, "memory");
   } catch (const Poco::Exception& e) {
     return failed(step, e.displayText());  // what() holds only the exception's class name
   } catch (const std::exception& e) {

@@ -1,8 +1,15 @@
 #include "protect/pdf_protect.h"
 
+#include <exception>
+#include <new>
+
+#include <Poco/Thread.h>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
+
+#include "protect/page_tree.h"
 
 namespace {
 
@@ -21,16 +28,24 @@ class StringSink : public Pipeline {
   std::string& out_;
 };
 
-}  // namespace
+// qpdf recurses into nested arrays and dictionaries as it reads, copies,
+// writes and frees them, up to its own bound of 500 levels, and through
+// chains of objects that lead to one another. A request thread's stack is
+// the web layer's, and the system's default for threads (1 MB on Windows,
+// the shell's ulimit on Linux); the PDF work gets a stack of its own with
+// ample room beyond that bound (which needs under 1 MB in a release build).
+constexpr std::size_t kPdfStack = 64 * 1024 * 1024;
 
-std::string protect_pdf(std::string_view upload, const std::string& password) {
+std::string protect_here(std::string_view upload, const std::string& password) {
   QPDF pdf;
   pdf.setSuppressWarnings(true);
   // qpdf reads from `upload` lazily while writing: it must outlive write().
   pdf.processMemoryFile("upload", upload.data(), upload.size());
-  // Walks the page tree, so an upload whose pages cannot be found fails here
-  // rather than giving a document without them.
-  pdf.getAllPages();
+  // Before anything follows the page tree. qpdf's own page walk is not
+  // needed, and not called: of a page that /Kids lists many times it makes a
+  // copy for each listing (and stores a warning for each), hundreds of
+  // megabytes for a file of one megabyte; the writer keeps the listings.
+  check_page_tree(pdf);
 
   std::string output;
   // Encryption adds a little (padding, the encryption dictionary); untouched
@@ -48,5 +63,32 @@ std::string protect_pdf(std::string_view upload, const std::string& password) {
                                    true, true, true, true, true, true,
                                    qpdf_r3p_full, true);
   writer.write();
+  // qpdf takes an allocation that failed while it read an object or decoded
+  // a stream (an object stream inflating to gigabytes) for damage: it warns
+  // and writes the object as null. The copy would silently lack part of the
+  // document, so it is the request's failure for want of memory.
+  const std::string out_of_memory = std::bad_alloc().what();
+  for (const QPDFExc& warning : pdf.getWarnings())
+    if (std::string(warning.what()).find(out_of_memory) != std::string::npos)
+      throw std::bad_alloc();
+  return output;
+}
+
+}  // namespace
+
+std::string protect_pdf(std::string_view upload, const std::string& password) {
+  std::string output;
+  std::exception_ptr failure;
+  Poco::Thread worker;
+  worker.setStackSize(static_cast<int>(kPdfStack));
+  worker.startFunc([&] {
+    try {
+      output = protect_here(upload, password);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
   return output;
 }

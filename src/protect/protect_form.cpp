@@ -27,21 +27,43 @@ bool is_multipart_form(const Poco::Net::HTTPRequest& head) {
   return Poco::Net::MediaType(head.getContentType()).matches("multipart", "form-data");
 }
 
-// The whole body, read in large pieces straight into one buffer; reserved
-// at the announced length, so a body that keeps to it is never moved.
-// Memory is taken as bytes arrive, whatever the announced length.
-FormBody read_body(std::streambuf& in, std::size_t announced) {
+// Makes `claim` cover an upload of `bytes`. A body refused for now is read
+// and dropped, so that its reply reaches a client that is still sending it;
+// one that can never fit is left unread (it may be endless).
+void cover(MemoryClaim& claim, std::uint64_t bytes, std::streambuf& in) {
+  try {
+    claim.cover(bytes);
+  } catch (const MemoryRefused& refused) {
+    if (refused.reason == "busy") {
+      char sink[64 * 1024];
+      while (in.sgetn(sink, sizeof sink) > 0) {
+      }
+    }
+    throw;
+  }
+}
+
+// The whole body, read in large pieces straight into one buffer. The buffer
+// grows with what has arrived, doubling up to the announced length, so a
+// client that announces more than it sends costs only what it sent, and a
+// body that keeps to its length ends in a buffer of exactly that size.
+// `claim` covers the announced length before anything is read, then the
+// buffer as it grows past it (a body sent in chunks).
+FormBody read_body(std::streambuf& in, std::uint64_t announced, MemoryClaim& claim) {
   constexpr std::size_t kPiece = 1024 * 1024;
+  constexpr std::size_t kFirst = 4 * kPiece;
+  cover(claim, announced, in);
   FormBody body;
-  body.reserve(announced);
   for (;;) {
     const std::size_t at = body.size();
-    std::size_t piece = body.capacity() - at;
-    if (piece == 0) {
+    if (at == body.capacity()) {
       if (in.sgetc() == std::char_traits<char>::eof()) break;
-      piece = kPiece;  // more than announced: a body sent in chunks
+      std::uint64_t grown = std::max<std::uint64_t>(kFirst, 2 * std::uint64_t{at});
+      if (announced > at) grown = std::min(grown, announced);
+      cover(claim, grown, in);
+      body.reserve(static_cast<std::size_t>(grown));
     }
-    piece = std::min(piece, kPiece);
+    const std::size_t piece = std::min(body.capacity() - at, kPiece);
     body.resize(at + piece);
     const auto got =
         static_cast<std::size_t>(in.sgetn(&body[at], static_cast<std::streamsize>(piece)));
@@ -109,14 +131,15 @@ std::optional<std::string> disposition_parameter(const std::string& disposition,
   return std::nullopt;
 }
 
-ProtectRequest read_protect_form(Request& request, FormBody& body) {
+ProtectRequest read_protect_form(Request& request, FormBody& body, MemoryClaim& claim) {
   ProtectRequest protect;
   if (!is_multipart_form(request.head)) return protect;
 
   const std::string boundary =
       Poco::Net::MediaType(request.head.getContentType()).getParameter("boundary");
   const auto length = request.head.getContentLength64();
-  body = read_body(*request.body.rdbuf(), length > 0 ? static_cast<std::size_t>(length) : 0);
+  body = read_body(*request.body.rdbuf(), length > 0 ? static_cast<std::uint64_t>(length) : 0,
+                   claim);
   MultipartReader reader(std::string_view(body.data(), body.size()), boundary);
   TextFields fields;
   for (Poco::Net::MessageHeader header; reader.next_part(header); header.clear())

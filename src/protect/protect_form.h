@@ -9,12 +9,15 @@
 #include <string>
 
 #include "protect/form_body.h"
+#include "protect/memory_budget.h"
 #include "protect/protect_request.h"
 #include "shell/request.h"
 
 // The form of `request`. Its body is read into `body`, which the upload's
 // content points into: the caller keeps `body` while it uses the upload.
-ProtectRequest read_protect_form(Request& request, FormBody& body);
+// `claim` is made to cover the body before it is read and as it grows;
+// throws MemoryRefused when the memory the requests share cannot hold it.
+ProtectRequest read_protect_form(Request& request, FormBody& body, MemoryClaim& claim);
 
 // The raw value of parameter `name` in a Content-Disposition value, exactly
 // as sent (browsers send backslashes unescaped), or nothing when absent.

@@ -14,9 +14,19 @@
 // (Linux's transparent huge pages), so a 100 MB buffer costs fifty page
 // faults instead of twenty-five thousand; elsewhere the option does nothing.
 //
+// An allocation that fails throws std::bad_alloc, which ends only the
+// request that asked for too much. mimalloc's own throwing operators
+// (mimalloc-new-delete.h, and those the shared library exports) call
+// abort() instead: mimalloc is built as C, where it cannot throw and never
+// sees the program's new handler. So the operators here take mimalloc's
+// non-throwing allocation and throw themselves; being the executable's
+// own, they also win over the shared library's for every library loaded.
+//
 // Linked into the program and the benchmark's floor only, never into the
 // sanitizer builds, whose own allocator checks every access.
-#include <mimalloc-new-delete.h>
+#include <cstddef>
+#include <new>
+
 #include <mimalloc.h>
 
 namespace {
@@ -27,4 +37,52 @@ struct LargePages {
 
 const LargePages large_pages;
 
+void* allocated(void* p) {
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+std::size_t alignment(std::align_val_t al) { return static_cast<std::size_t>(al); }
+
 }  // namespace
+
+void* operator new(std::size_t n) { return allocated(mi_new_nothrow(n)); }
+void* operator new[](std::size_t n) { return allocated(mi_new_nothrow(n)); }
+void* operator new(std::size_t n, std::align_val_t al) {
+  return allocated(mi_new_aligned_nothrow(n, alignment(al)));
+}
+void* operator new[](std::size_t n, std::align_val_t al) {
+  return allocated(mi_new_aligned_nothrow(n, alignment(al)));
+}
+
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return mi_new_nothrow(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return mi_new_nothrow(n); }
+void* operator new(std::size_t n, std::align_val_t al, const std::nothrow_t&) noexcept {
+  return mi_new_aligned_nothrow(n, alignment(al));
+}
+void* operator new[](std::size_t n, std::align_val_t al, const std::nothrow_t&) noexcept {
+  return mi_new_aligned_nothrow(n, alignment(al));
+}
+
+void operator delete(void* p) noexcept { mi_free(p); }
+void operator delete[](void* p) noexcept { mi_free(p); }
+void operator delete(void* p, std::size_t n) noexcept { mi_free_size(p, n); }
+void operator delete[](void* p, std::size_t n) noexcept { mi_free_size(p, n); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { mi_free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { mi_free(p); }
+void operator delete(void* p, std::align_val_t al) noexcept { mi_free_aligned(p, alignment(al)); }
+void operator delete[](void* p, std::align_val_t al) noexcept {
+  mi_free_aligned(p, alignment(al));
+}
+void operator delete(void* p, std::size_t n, std::align_val_t al) noexcept {
+  mi_free_size_aligned(p, n, alignment(al));
+}
+void operator delete[](void* p, std::size_t n, std::align_val_t al) noexcept {
+  mi_free_size_aligned(p, n, alignment(al));
+}
+void operator delete(void* p, std::align_val_t al, const std::nothrow_t&) noexcept {
+  mi_free_aligned(p, alignment(al));
+}
+void operator delete[](void* p, std::align_val_t al, const std::nothrow_t&) noexcept {
+  mi_free_aligned(p, alignment(al));
+}

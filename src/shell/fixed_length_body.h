@@ -24,6 +24,9 @@ class FixedLengthBody : public std::streambuf {
   // A body of `length` bytes, read through `read_some`.
   FixedLengthBody(ReadSome read_some, std::uint64_t length);
 
+  // True once the whole body has been read. Never waits for the connection.
+  bool at_end() const { return left_ == 0 && gptr() == egptr(); }
+
  protected:
   std::streamsize xsgetn(char* s, std::streamsize n) override;
   int_type underflow() override;

@@ -100,9 +100,14 @@ void serve(const std::vector<Route>& table, HTTPServerRequest& http, HTTPServerR
                                                            : fixed_length_stream;
   Request request{http, body, {}};
   const Reply reply = handle_request(table, request);
-  // A body the handler left unread would be taken for the next request.
-  if (has_body(http) && body.peek() != std::char_traits<char>::eof())
-    response.setKeepAlive(false);
+  // A body the handler left unread would be taken for the next request. One
+  // of known length is judged without waiting for more of it: a handler
+  // refuses a body that will never come whole (a declared length far beyond
+  // what could be held) before reading it.
+  const bool unread = &body == &fixed_length_stream
+                          ? !fixed_length.at_end()
+                          : has_body(http) && body.peek() != std::char_traits<char>::eof();
+  if (unread) response.setKeepAlive(false);
   if (reply.body.size() > kDirectBody)
     send_large(reply, http, response, session.socket());
   else

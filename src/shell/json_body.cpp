@@ -18,9 +18,19 @@ bool is_json_content_type(const std::string& content_type) {
 }
 
 nlohmann::ordered_json parse_json_body(std::istream& body) {
+  using Json = nlohmann::ordered_json;
   const std::string text{std::istreambuf_iterator<char>(body), std::istreambuf_iterator<char>()};
+  // Told of each array and object as it opens, with the number of those
+  // around it: a value too deep is refused before it is built.
+  const Json::parser_callback_t shallow = [](int around, Json::parse_event_t event, Json&) {
+    if ((event == Json::parse_event_t::object_start ||
+         event == Json::parse_event_t::array_start) &&
+        static_cast<std::size_t>(around) >= kMaxJsonNesting)
+      throw HttpError{400};
+    return true;
+  };
   try {
-    return nlohmann::ordered_json::parse(text);
+    return Json::parse(text, shallow);
   } catch (const nlohmann::json::exception&) {
     throw HttpError{400};
   }

@@ -3,6 +3,7 @@
 // Pure functions over their arguments; safe on any thread.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <string>
 
@@ -12,6 +13,12 @@
 // without parameters, in any letter case.
 bool is_json_content_type(const std::string& content_type);
 
+// Deepest nesting of arrays and objects accepted in a body ([] is 1 level).
+// The settings record has 2; handlers copy and write values recursively,
+// so a body nested thousands of levels deep would exhaust a thread's stack.
+constexpr std::size_t kMaxJsonNesting = 64;
+
 // The body parsed as any JSON value; throws HttpError{400} when it does not
-// parse (invalid UTF-8 included).
+// parse (invalid UTF-8 included) or nests deeper than kMaxJsonNesting. The
+// parse itself does not recurse.
 nlohmann::ordered_json parse_json_body(std::istream& body);

@@ -90,3 +90,51 @@ TEST(ProtectPdf, UnreadableUploadsThrowThePdfLibrarysText) {
     }
   }
 }
+
+TEST(ProtectPdf, APageListedManyTimesIsWrittenOnceWithEveryListing) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle page = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Numero 1 >>"));
+  QPDFObjectHandle pages = pdf.getRoot().getKey("/Pages");
+  pages.replaceKey("/Kids", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>(1000, page)));
+  pages.replaceKey("/Count", QPDFObjectHandle::newInteger(1000));
+  QPDFWriter writer(pdf);
+  writer.setOutputMemory();
+  writer.write();
+  std::unique_ptr<Buffer> buffer(writer.getBuffer());
+  const std::string upload(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+
+  const std::string output = protect_pdf(upload, "segreto");
+  QPDF reread;
+  reread.processMemoryFile("output", output.data(), output.size(), "segreto");
+  QPDFObjectHandle kids = reread.getRoot().getKey("/Pages").getKey("/Kids");
+  ASSERT_EQ(kids.getArrayNItems(), 1000);
+  for (int i = 0; i < 1000; ++i)
+    EXPECT_EQ(kids.getArrayItem(i).getObjGen(), kids.getArrayItem(0).getObjGen()) << i;
+}
+
+TEST(ProtectPdf, APageTreeTooDeepIsRefused) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle top = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+  for (int i = 0; i < 5000; ++i) {
+    QPDFObjectHandle node = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Pages /Count 1 >>"));
+    node.replaceKey("/Kids", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{top}));
+    top = node;
+  }
+  pdf.getRoot().replaceKey("/Pages", top);
+  QPDFWriter writer(pdf);
+  writer.setOutputMemory();
+  writer.write();
+  std::unique_ptr<Buffer> buffer(writer.getBuffer());
+  const std::string upload(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  try {
+    protect_pdf(upload, "x");
+    ADD_FAILURE() << "protected";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "L'albero delle pagine del PDF ha più di 256 livelli.");
+  }
+}

@@ -51,7 +51,8 @@ ProtectRequest read_from(const std::string& content_type, const std::string& bod
     head.setContentLength64(static_cast<Poco::Int64>(body.size()));
   std::istream stream(&in);
   Request request{head, stream, {}};
-  return read_protect_form(request, kept_body());
+  MemoryClaim claim;
+  return read_protect_form(request, kept_body(), claim);
 }
 
 ProtectRequest read(const std::string& content_type, const std::string& body,

@@ -41,3 +41,33 @@ TEST(JsonBody, UnparseableIs400) {
     }
   }
 }
+
+TEST(JsonBody, NestingDeeperThanTheBoundIs400) {
+  const auto nested = [](std::size_t levels, const char* open, const char* close) {
+    std::string text;
+    for (std::size_t i = 0; i < levels; ++i) text += open;
+    text += "1";
+    for (std::size_t i = 0; i < levels; ++i) text += close;
+    return text;
+  };
+  for (const auto& [open, close] : {std::pair{"[", "]"}, std::pair{"{\"a\":", "}"}}) {
+    std::istringstream deepest(nested(kMaxJsonNesting, open, close));
+    EXPECT_NO_THROW(parse_json_body(deepest)) << open;
+    for (const std::size_t levels : {kMaxJsonNesting + 1, std::size_t{100000}}) {
+      std::istringstream body(nested(levels, open, close));
+      try {
+        parse_json_body(body);
+        ADD_FAILURE() << levels << " " << open;
+      } catch (const HttpError& e) {
+        EXPECT_EQ(e.status, 400);
+      }
+    }
+  }
+  std::istringstream mixed("{\"a\": [" + nested(kMaxJsonNesting - 1, "{\"b\":", "}") + "]}");
+  try {
+    parse_json_body(mixed);
+    ADD_FAILURE() << "mixed";
+  } catch (const HttpError& e) {
+    EXPECT_EQ(e.status, 400);
+  }
+}

@@ -1,0 +1,45 @@
+// memory_budget: the memory that the protect requests in flight share.
+//
+// A protect holds at once its upload, qpdf's reading of it and the
+// protected copy: about two and a half times the upload at its peak
+// (bench/memory_upload.py measures it). Each request claims that much of one
+// budget, three quarters of what this process can hold (physical_memory.h),
+// before its body is read and again as a body of unknown length grows.
+// An upload that could never fit is refused as too large for this computer;
+// one that would fit but not beside the uploads already in flight is
+// refused for now, so that the requests in flight finish instead of all of
+// them failing together.
+//
+// Thread-safe: the budget is one atomic count; a claim belongs to one
+// request and gives its memory back when it ends.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// The text of a protect that ran out of memory, or that never could fit.
+extern const char* const kNotEnoughMemoryText;
+
+// A claim the budget refused: what() is the text for the user, `reason`
+// "memory" (the upload can never fit) or "busy" (it can, later).
+struct MemoryRefused : std::runtime_error {
+  MemoryRefused(const std::string& text, std::string reason)
+      : std::runtime_error(text), reason(std::move(reason)) {}
+  std::string reason;
+};
+
+class MemoryClaim {
+ public:
+  MemoryClaim() = default;  // claims nothing yet
+  ~MemoryClaim();
+  MemoryClaim(const MemoryClaim&) = delete;
+  MemoryClaim& operator=(const MemoryClaim&) = delete;
+
+  // Makes this claim cover a protect of an upload of `upload_bytes`; a
+  // claim never shrinks. Throws MemoryRefused when the budget cannot.
+  void cover(std::uint64_t upload_bytes);
+
+ private:
+  std::uint64_t claimed_ = 0;
+};

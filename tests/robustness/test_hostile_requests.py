@@ -1,0 +1,193 @@
+"""Requests made to bring the program down: each must end only itself, with
+its own reply, and the request after it must be served as usual.
+
+The program runs under the limits a case names (prlimit): 1 MB thread
+stacks, or a 2 GB address space, where an allocation fails long before the
+computer's memory runs out. The sanitizer build reserves terabytes of
+address space at start and stops at a failed allocation of its own, and
+Wine reserves much of it for itself, so the address-space cases leave both
+out; the Windows executable's threads have the stacks it was linked with."""
+
+import http.client
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "protect"))
+sys.path.insert(0, os.path.dirname(__file__))
+
+import hostile_pdfs  # noqa: E402
+import pdf_fixtures  # noqa: E402
+from program import HOST, HOST_HEADER, PORT, WINDOWS, Program  # noqa: E402
+
+SANITIZED = bool(os.environ.get("SANITIZED"))
+STACK_1MB = ["--stack=%d" % (1 << 20)]
+ADDRESS_SPACE_2GB = ["--as=%d" % (2 << 30)]
+PASSWORD = "resistente"
+NOT_ENOUGH_MEMORY = "Memoria insufficiente per elaborare questo file."
+
+
+class LimitedProgram(Program):
+    """The program started under prlimit with `limits`."""
+
+    def __init__(self, limits):
+        super().__init__()
+        self.limits = limits
+
+    def command(self):
+        if not self.limits or WINDOWS:
+            return super().command()
+        return ["prlimit", *self.limits, "--"] + super().command()
+
+
+def protect(program, content, filename="ostile.pdf"):
+    return program.post_form("/encrypt", [("password", PASSWORD)],
+                             [("pdf_file", filename, content)])
+
+
+def failure(test, reply, reason=None):
+    """The message of a 500 status reply of the protect step."""
+    status, _, body = reply
+    test.assertEqual(status, 500, body[:300])
+    value = json.loads(body)
+    test.assertEqual(value["status"], "error")
+    test.assertEqual(value.get("step", "protect"), "protect")
+    test.assertEqual(value.get("reason"), reason)
+    return value["message"]
+
+
+def count_listings(test, download):
+    """How often the protected copy's /Kids lists a page, and how many
+    different pages it lists; the copy must need the password."""
+    with tempfile.TemporaryDirectory() as work:
+        protected, plain = os.path.join(work, "p.pdf"), os.path.join(work, "d.pdf")
+        with open(protected, "wb") as f:
+            f.write(download)
+        test.assertEqual(subprocess.run(["qpdf", "--requires-password", protected]).returncode, 0)
+        # Decrypting writes the objects as they are, without walking the pages.
+        done = subprocess.run(["qpdf", "--password=" + PASSWORD, "--decrypt",
+                               "--object-streams=disable", protected, plain],
+                              capture_output=True)
+        test.assertIn(done.returncode, (0, 3), done.stderr)
+        with open(plain, "rb") as f:
+            text = f.read()
+    kids = re.search(rb"/Kids\s*\[([^\]]*)\]", text).group(1)
+    listed = re.findall(rb"(\d+) (\d+) R", kids)
+    return len(listed), len(set(listed))
+
+
+# --- the probes ---------------------------------------------------------------
+
+def content_length_2_62(test, program):
+    status_line_and_reply = program.request(
+        "POST", "/encrypt", None,
+        {"Content-Type": "multipart/form-data; boundary=x",
+         "Content-Length": str(1 << 62)}, timeout=30)
+    test.assertEqual(failure(test, status_line_and_reply, "memory"), NOT_ENOUGH_MEMORY)
+
+
+def deep_json_to_test_smtp(test, program):
+    levels = 20000
+    body = b'{"smtp_server": ' + b"[" * levels + b"]" * levels + b"}"
+    status, _, _ = program.request("POST", "/test_smtp", body,
+                                   {"Content-Type": "application/json"})
+    test.assertEqual(status, 400)
+    test.assertFalse(os.path.exists(program.path("settings.json")))
+
+
+def deep_page_tree(test, program):
+    message = failure(test, protect(program, hostile_pdfs.deep_page_tree(5000)))
+    test.assertEqual(message, "L'albero delle pagine del PDF ha più di 256 livelli.")
+
+
+def repeated_page(test, program):
+    upload, listings = hostile_pdfs.repeated_page(1200 * 1000)
+    status, _, download = protect(program, upload)
+    test.assertEqual(status, 200, download[:300])
+    # One page object, listed as often as in the upload: a copy for each
+    # listing would make the file (and the memory it took) many times larger.
+    test.assertEqual(count_listings(test, download), (listings, 1))
+    test.assertLess(len(download), 2 * len(upload))
+
+
+def object_stream_bomb(test, program):
+    reply = protect(program, hostile_pdfs.object_stream_bomb())
+    test.assertEqual(failure(test, reply, "memory"), NOT_ENOUGH_MEMORY)
+
+
+def start_upload(length):
+    """A protect request that announces `length` bytes of body and has
+    sent the first of them; the server has begun reading it."""
+    conn = http.client.HTTPConnection(HOST, PORT, timeout=120)
+    conn.putrequest("POST", "/encrypt", skip_host=True, skip_accept_encoding=True)
+    conn.putheader("Host", HOST_HEADER)
+    conn.putheader("Content-Type", "multipart/form-data; boundary=x")
+    conn.putheader("Content-Length", str(length))
+    conn.endheaders()
+    conn.send(b"--x\r\n")
+    return conn
+
+
+def second_large_upload_while_the_first_is_held(test, program):
+    # The budget is three quarters of 2 GB; the first upload claims 2.5 x
+    # 500 MB of it, so 400 MB more cannot fit beside it.
+    first = start_upload(500 << 20)
+    try:
+        time.sleep(1)  # ample for the server to read the first head
+        second = start_upload(400 << 20)
+        piece = b"\0" * (1 << 20)
+        for _ in range(400):
+            second.send(piece)
+        reply = second.getresponse()
+        message = failure(test, (reply.status, reply.getheaders(), reply.read()), "busy")
+        test.assertIn("riprova", message)
+        second.close()
+    finally:
+        first.close()
+
+
+# (name, limits, probe, whether the limits are an address space)
+CASES = [
+    ("Content-Length 2^62 on /encrypt", [], content_length_2_62, False),
+    ("JSON 20,000 levels deep to /test_smtp, 1 MB stacks", STACK_1MB, deep_json_to_test_smtp,
+     False),
+    ("page tree 5,000 levels deep, 1 MB stacks", STACK_1MB, deep_page_tree, False),
+    ("one page listed 200,000 times in 1.2 MB", [], repeated_page, False),
+    ("object stream inflating to 1 GB, 2 GB address space", ADDRESS_SPACE_2GB,
+     object_stream_bomb, True),
+    ("a second large upload while the first holds the memory, 2 GB address space",
+     ADDRESS_SPACE_2GB, second_large_upload_while_the_first_is_held, True),
+]
+
+
+class HostileRequestTest(unittest.TestCase):
+    def setUp(self):
+        path = os.path.join(tempfile.mkdtemp(prefix="robust-hostile-"), "contratto.pdf")
+        pdf_fixtures.write_pdf(path, pages=2)
+        with open(path, "rb") as f:
+            self.plain = f.read()
+
+    def assertServed(self, program):
+        status, _, body = protect(program, self.plain, "contratto.pdf")
+        self.assertEqual(status, 200, body[:300])
+        self.assertTrue(body.startswith(b"%PDF"))
+        self.assertEqual(program.get("/")[0], 200)
+        self.assertIsNone(program.proc.poll())
+
+    def test_each_probe_ends_only_its_own_request(self):
+        for name, limits, probe, address_space in CASES:
+            with self.subTest(name):
+                if address_space and (SANITIZED or WINDOWS):
+                    continue
+                with LimitedProgram(limits) as program:
+                    probe(self, program)
+                    self.assertServed(program)
+
+
+if __name__ == "__main__":
+    unittest.main()
