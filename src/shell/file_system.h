@@ -21,8 +21,10 @@
 namespace write_option {
 // Never replace: a file already at the path stays as it is (the key file).
 constexpr unsigned create_once = 1u << 0;
-// A file at the path that may not be written (read-only) is not replaced,
-// as it would not be if it were opened for writing (the saved PDF). On
+// A file at the path that may not be written is not replaced, as it would
+// not be if it were opened for writing (the saved PDF, settings.json). On
+// POSIX that is a file without any write permission bit, even for a user
+// such as root who could open it anyway, or one this user may not write. On
 // Windows a read-only file is never replaced, with or without this option.
 constexpr unsigned keep_read_only = 1u << 1;
 // POSIX: the new file is readable and writable by its owner alone. On

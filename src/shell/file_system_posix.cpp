@@ -58,6 +58,19 @@ void create_flushed(const std::string& path, const std::string& content, mode_t 
   }
 }
 
+// Fails when a file at `path` may not be written. The mode bits are asked
+// first: access() lets root write a file that nobody may write.
+void refuse_read_only(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return;
+    fail(errno, path);
+  }
+  if (!S_ISDIR(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    fail(EACCES, path);
+  if (::access(path.c_str(), W_OK) != 0) fail(errno, path);
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   std::optional<std::string> read(const std::string& path) override {
@@ -92,9 +105,7 @@ class PosixFileSystem : public FileSystem {
     }
     // rename() needs only the folder's permission, so it would replace a
     // file that its owner made read-only.
-    if (options & write_option::keep_read_only && ::access(path.c_str(), W_OK) != 0 &&
-        errno != ENOENT)
-      fail(errno, path);
+    if (options & write_option::keep_read_only) refuse_read_only(path);
     if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno, path);
     return true;
   }

@@ -89,9 +89,6 @@ TEST_F(LocalFileSystem, ADirectoryOfThatNameCannotBeReplaced) {
 }
 
 TEST_F(LocalFileSystem, AReadOnlyFileIsNotReplaced) {
-#ifndef _WIN32
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
-#endif
   namespace fs = std::filesystem;
   const std::string target = join_path(folder_, "a_protetto.pdf");
   std::ofstream(fs::u8path(target)) << "da tenere";

@@ -91,9 +91,6 @@ TEST(FileSystem, FailuresNameThePathAndLeaveNothing) {
 }
 
 TEST(FileSystem, KeepsAReadOnlyFile) {
-#ifndef _WIN32
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
-#endif
   TempFolder folder;
   const std::string target = folder.file("a_protetto.pdf");
   local_file_system().write(target, "da tenere", 0);
