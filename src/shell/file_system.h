@@ -5,8 +5,12 @@
 // A write never leaves a partial file at its path: the content goes into a
 // temporary file in the same folder, is flushed to the disk, and only then
 // takes the final name, so a crash, a kill or a concurrent read finds either
-// the old file or the new one, whole. A write that fails removes its
-// temporary file. Of two writes to one path at once, the later one stands.
+// the old file or the new one, whole. On Linux the temporary file has no
+// name while it is written (O_TMPFILE), where the file system allows it, so
+// a kill leaves nothing behind; elsewhere it is a hidden file named by
+// temporary_name(), marked temporary on Windows. A write that fails removes
+// its temporary file. Of two writes to one path at once, the later one
+// stands.
 //
 // The real implementation (file_system_posix.cpp, file_system_windows.cpp)
 // keeps no state and is safe on any thread. Paths are UTF-8. Failures throw
