@@ -38,7 +38,7 @@ TEST(OldTemporaries, OnlyThisProgramsFilesOlderThanADayGo) {
       {".proteggipdf-fedcba9876543210.tmp", kAlmostADay, false},
       {".proteggipdf-1111111111111111.tmp", kNew, false},
       // Names that are not quite ours.
-      {".proteggipdf-0123456789ABCDEF.tmp", kTwoDays, false},
+      {".proteggipdf-ABCDEF0123456789.tmp", kTwoDays, false},
       {".proteggipdf-0123456789abcde.tmp", kTwoDays, false},
       {".proteggipdf-0123456789abcdef0.tmp", kTwoDays, false},
       {".proteggipdf-0123456789abcdeg.tmp", kTwoDays, false},
