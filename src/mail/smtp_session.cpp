@@ -30,6 +30,10 @@ using Connection = SmtpSession::Connection;
 // Neutral EHLO name: without a path curl would announce the machine's name.
 constexpr const char* kEhloName = "/localhost";
 constexpr long kTimeoutSeconds = 30;
+// A server that stops taking the message in (a full disk, a stalled filter)
+// would hold the request as long as it keeps the connection open; a message
+// that makes no progress for this long ends the transfer.
+constexpr long kStalledSeconds = 30;
 // Port 465 speaks TLS from the first byte (RFC 8314), and some providers
 // offer nothing else; every other port starts in plain text and must
 // upgrade with STARTTLS.
@@ -70,6 +74,10 @@ size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 struct Upload {
   const std::string& message;
   size_t at = 0;
+
+  // Handed to curl in part, not in whole: the server said to go on (354)
+  // and then took no more.
+  bool cut_short() const { return at > 0 && at < message.size(); }
 };
 
 size_t read_upload(char* buffer, size_t size, size_t count, void* upload) {
@@ -117,10 +125,16 @@ void check_size(const Connection& c, std::size_t size) {
                         megabytes(*limit, false) + ").");
 }
 
-void perform(Connection& c) {
+// `upload`, when the transfer sends one: the only time-out while a message
+// is under way is the bound on progress, which gets its own text.
+void perform(Connection& c, const Upload* upload = nullptr) {
   c.error[0] = '\0';
   c.trace.start_transfer();
   const CURLcode code = curl_easy_perform(c.curl);
+  if (code == CURLE_OPERATION_TIMEDOUT && upload && upload->cut_short())
+    throw std::runtime_error(
+        "Il server SMTP ha smesso di ricevere il messaggio: nessun dato accettato per " +
+        std::to_string(kStalledSeconds) + " secondi.");
   if (code != CURLE_OK) fail(c, code);
 }
 
@@ -154,10 +168,13 @@ void configure(Connection& c, const char* scheme, const std::string& user,
   curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
   curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  // Bounded waits for connecting and for each reply; no cap on the whole
+  // Bounded waits for connecting, for each reply and for the progress of a
+  // message (under 1 byte a second counts as none); no cap on the whole
   // transfer, which would cut short a large attachment.
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, c.error);
   curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);  // feeds on_trace; nothing is printed
   curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, on_trace);
@@ -225,7 +242,7 @@ std::vector<std::string> SmtpSession::send(const Email& email) {
   // that a server with a lower limit refuses before the upload.
   curl_easy_setopt(c.curl, CURLOPT_INFILESIZE_LARGE,
                    static_cast<curl_off_t>(email.message.size()));
-  perform(c);
+  perform(c, &upload);
   std::vector<std::string> refused;
   const std::vector<std::string>& replies = c.trace.recipient_replies();
   for (std::size_t i = 0; i < replies.size() && i < email.recipients.size(); ++i)

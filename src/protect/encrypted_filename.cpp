@@ -23,11 +23,36 @@ bool is_control(char c) {
   return byte < 0x20 || byte == 0x7f;
 }
 
+// The UTF-8 length of a bidirectional embedding, override or isolate control
+// (U+202A to U+202E, U+2066 to U+2069) at `at`, or 0. One of them makes the
+// rest of a name read the other way: "fattura\u202Efdp.exe" shows as
+// "fatturaexe.pdf".
+size_t bidi_control_at(const std::string& name, size_t at) {
+  if (name.compare(at, 2, "\xe2\x80") == 0 && at + 2 < name.size()) {
+    const auto last = static_cast<unsigned char>(name[at + 2]);
+    if (last >= 0xaa && last <= 0xae) return 3;
+  }
+  if (name.compare(at, 2, "\xe2\x81") == 0 && at + 2 < name.size()) {
+    const auto last = static_cast<unsigned char>(name[at + 2]);
+    if (last >= 0xa6 && last <= 0xa9) return 3;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string encrypted_filename(const std::string& client_filename) {
-  std::string name = without_extension(last_component(client_filename)) + kSuffix;
-  for (char& c : name)
-    if (is_control(c)) c = '_';
+  const std::string formed = without_extension(last_component(client_filename)) + kSuffix;
+  std::string name;
+  name.reserve(formed.size());
+  for (size_t at = 0; at < formed.size();) {
+    if (const size_t length = bidi_control_at(formed, at)) {
+      name += '_';
+      at += length;
+    } else {
+      name += is_control(formed[at]) ? '_' : formed[at];
+      ++at;
+    }
+  }
   return name;
 }

@@ -8,5 +8,6 @@
 // The last path component of `client_filename` (after the last slash,
 // backslash or colon), without its extension, followed by "_protetto.pdf".
 // Control characters become "_", so the name cannot be cut short by a NUL
-// or carry a line break; it never holds a slash, backslash or colon.
+// or carry a line break; so does each Unicode bidirectional control, so the
+// name reads as it is; it never holds a slash, backslash or colon.
 std::string encrypted_filename(const std::string& client_filename);

@@ -12,5 +12,6 @@
 // Writes `bytes` to `final_path` whole or not at all, replacing an existing
 // file without notice, unless that file is read-only: then the save fails
 // and the file stays. Failures throw std::runtime_error "<text>: <path>".
-// Holds off the end of the process while it writes.
+// Holds off the end of the process while it writes. Removes from the folder,
+// first, the temporary files of saves cut short more than a day ago.
 void save_file(FileSystem& fs, const std::string& final_path, const std::string& bytes);

@@ -71,5 +71,6 @@ void save_settings(const nlohmann::ordered_json& record) {
   }
   const std::string text = format_settings(settings_copy);
   const auto no_shutdown = hold_off_shutdown();
-  local_file_system().write(dirs().settings_file, text, write_option::owner_only);
+  local_file_system().write(dirs().settings_file, text,
+                           write_option::owner_only | write_option::keep_read_only);
 }

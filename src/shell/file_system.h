@@ -5,8 +5,12 @@
 // A write never leaves a partial file at its path: the content goes into a
 // temporary file in the same folder, is flushed to the disk, and only then
 // takes the final name, so a crash, a kill or a concurrent read finds either
-// the old file or the new one, whole. A write that fails removes its
-// temporary file. Of two writes to one path at once, the later one stands.
+// the old file or the new one, whole. On Linux the temporary file has no
+// name while it is written (O_TMPFILE), where the file system allows it, so
+// a kill leaves nothing behind; elsewhere it is a hidden file named by
+// temporary_name(), marked temporary on Windows. A write that fails removes
+// its temporary file. Of two writes to one path at once, the later one
+// stands.
 //
 // The real implementation (file_system_posix.cpp, file_system_windows.cpp)
 // keeps no state and is safe on any thread. Paths are UTF-8. Failures throw
@@ -21,8 +25,10 @@
 namespace write_option {
 // Never replace: a file already at the path stays as it is (the key file).
 constexpr unsigned create_once = 1u << 0;
-// A file at the path that may not be written (read-only) is not replaced,
-// as it would not be if it were opened for writing (the saved PDF). On
+// A file at the path that may not be written is not replaced, as it would
+// not be if it were opened for writing (the saved PDF, settings.json). On
+// POSIX that is a file without any write permission bit, even for a user
+// such as root who could open it anyway, or one this user may not write. On
 // Windows a read-only file is never replaced, with or without this option.
 constexpr unsigned keep_read_only = 1u << 1;
 // POSIX: the new file is readable and writable by its owner alone. On

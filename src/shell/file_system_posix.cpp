@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "shell/temporary_name.h"
@@ -41,6 +42,35 @@ void write_all(int fd, const std::string& bytes, const std::string& path) {
   }
 }
 
+// A new file without a name in the folder of `path`, or -1 where the file
+// system (or the kernel) has none such. A process killed while it writes
+// leaves nothing behind: the file has no name until it is complete.
+int create_unnamed(const std::string& path, mode_t mode) {
+#ifdef O_TMPFILE
+  const std::string folder = folder_part(path, "/");
+  const int fd =
+      ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd >= 0) return fd;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) fail(errno, path);
+#endif
+  return -1;
+}
+
+// Gives the unnamed file `fd` the name `path`; false, with errno set, when
+// that cannot be done (EEXIST: something is there already).
+bool link_unnamed(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return true;
+  if (errno != ENOENT) return false;
+  // No /proc: the descriptor itself, which needs CAP_DAC_READ_SEARCH.
+  return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+void flush(int fd, const std::string& path) {
+  if (::fsync(fd) != 0) fail(errno, path);
+}
+
 // A new file `path` holding `content`, already on the disk, so that the name
 // it takes later never points at a half-written file after a crash.
 void create_flushed(const std::string& path, const std::string& content, mode_t mode) {
@@ -49,13 +79,26 @@ void create_flushed(const std::string& path, const std::string& content, mode_t 
   try {
     Fd file{fd};
     write_all(fd, content, path);
-    if (::fsync(fd) != 0) fail(errno, path);
+    flush(fd, path);
     file.fd = -1;
     if (::close(fd) != 0) fail(errno, path);
   } catch (...) {
     ::unlink(path.c_str());
     throw;
   }
+}
+
+// Fails when a file at `path` may not be written. The mode bits are asked
+// first: access() lets root write a file that nobody may write.
+void refuse_read_only(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return;
+    fail(errno, path);
+  }
+  if (!S_ISDIR(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    fail(EACCES, path);
+  if (::access(path.c_str(), W_OK) != 0) fail(errno, path);
 }
 
 class PosixFileSystem : public FileSystem {
@@ -81,8 +124,11 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool write(const std::string& path, const std::string& content, unsigned options) override {
+    const mode_t mode = options & write_option::owner_only ? 0600 : 0666;
+    const Fd unnamed{create_unnamed(path, mode)};
+    if (unnamed.fd >= 0) return write_unnamed(unnamed.fd, path, content, options);
     const std::string temporary = temporary_beside(path, "/");
-    create_flushed(temporary, content, options & write_option::owner_only ? 0600 : 0666);
+    create_flushed(temporary, content, mode);
     const RemoveOnExit cleanup{temporary};
     if (options & write_option::create_once) {
       // link() never replaces an existing file, unlike rename().
@@ -92,9 +138,28 @@ class PosixFileSystem : public FileSystem {
     }
     // rename() needs only the folder's permission, so it would replace a
     // file that its owner made read-only.
-    if (options & write_option::keep_read_only && ::access(path.c_str(), W_OK) != 0 &&
-        errno != ENOENT)
+    if (options & write_option::keep_read_only) refuse_read_only(path);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno, path);
+    return true;
+  }
+
+ private:
+  // write() through the unnamed file `fd`, which is closed afterwards.
+  static bool write_unnamed(int fd, const std::string& path, const std::string& content,
+                            unsigned options) {
+    write_all(fd, content, path);
+    flush(fd, path);
+    if (options & write_option::create_once) {
+      if (link_unnamed(fd, path)) return true;
+      if (errno == EEXIST) return false;
       fail(errno, path);
+    }
+    if (options & write_option::keep_read_only) refuse_read_only(path);
+    // A link never replaces a file, so the complete file takes a temporary
+    // name for the moment of the rename.
+    const std::string temporary = temporary_beside(path, "/");
+    if (!link_unnamed(fd, temporary)) fail(errno, path);
+    const RemoveOnExit cleanup{temporary};
     if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno, path);
     return true;
   }

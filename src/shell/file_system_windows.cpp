@@ -72,11 +72,14 @@ void write_all(HANDLE file, const std::string& bytes, const std::string& path) {
 }
 
 // A new file holding `content`, already on the disk, so that the name it
-// takes later never points at a half-written file after a crash.
+// takes later never points at a half-written file after a crash. While it
+// is written it is hidden, so that a save cut short by the end of the
+// process shows nothing in the user's folder, and marked temporary, as a
+// short-lived file; once complete it is an ordinary file again.
 void create_flushed(const std::wstring& file_name, const std::string& path,
                     const std::string& content) {
   Handle file{CreateFileW(file_name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                          FILE_ATTRIBUTE_NORMAL, nullptr)};
+                          FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr)};
   if (file.h == INVALID_HANDLE_VALUE) fail(GetLastError(), path);
   try {
     write_all(file.h, content, path);
@@ -84,6 +87,7 @@ void create_flushed(const std::wstring& file_name, const std::string& path,
     const HANDLE h = file.h;
     file.h = INVALID_HANDLE_VALUE;
     if (!CloseHandle(h)) fail(GetLastError(), path);
+    if (!SetFileAttributesW(file_name.c_str(), FILE_ATTRIBUTE_NORMAL)) fail(GetLastError(), path);
   } catch (...) {
     if (file.h != INVALID_HANDLE_VALUE) CloseHandle(file.h);
     file.h = INVALID_HANDLE_VALUE;

@@ -16,6 +16,7 @@
 #include <Poco/Net/TCPServerConnectionFactory.h>
 #include <Poco/ThreadPool.h>
 
+#include "shell/deadline_socket.h"
 #include "shell/fixed_length_body.h"
 #include "shell/listen_socket.h"
 #include "shell/peer_owner.h"
@@ -31,11 +32,15 @@ using Poco::Net::HTTPServerResponse;
 Poco::Net::SocketAddress service_address() { return {"127.0.0.1", 5001}; }
 
 // Idle and slow connections each hold a thread until a time-out ends them,
-// so there are threads to spare for the page beside many such clients.
-constexpr int kThreads = 256;
-// A client gets this long for each read of its request line and headers,
-// and the longer body time-out of server_params() for each read of a body
-// (a large upload on a slow disk or a busy machine).
+// so there are threads to spare for the page beside many such clients (500
+// slow ones leave the page as quick as ever). Threads and queue together
+// stay below the 1024 descriptors that a Linux process gets by default.
+constexpr int kThreads = 768;
+constexpr int kQueued = 128;
+// A client gets this long for its whole request line and headers, from
+// their first byte, however slowly they trickle in; and the longer body
+// time-out of server_params() for each read of a body (a large upload on a
+// slow disk or a busy machine).
 const Poco::Timespan kHeaderTimeout(10, 0);
 
 // Without a length or chunks, POCO would read a body until the client
@@ -206,8 +211,10 @@ class Connection : public Poco::Net::TCPServerConnection {
  private:
   void serve_one(Session& session) {
     Poco::Net::HTTPServerResponseImpl response(session);
-    session.socket().setReceiveTimeout(kHeaderTimeout);
+    // hasMoreRequests has seen the head's first byte arrive.
+    set_read_deadline(session.socket(), Poco::Timestamp() + kHeaderTimeout.totalMicroseconds());
     Poco::Net::HTTPServerRequestImpl request(response, session, params_);
+    clear_read_deadline(session.socket());
     session.socket().setReceiveTimeout(params_->getTimeout());
     response.setVersion(request.getVersion());
     response.setKeepAlive(params_->getKeepAlive() && request.getKeepAlive() &&
@@ -238,7 +245,7 @@ class ConnectionFactory : public Poco::Net::TCPServerConnectionFactory {
 HTTPServerParams::Ptr server_params() {
   HTTPServerParams::Ptr params = new HTTPServerParams;
   params->setMaxThreads(kThreads);
-  params->setMaxQueued(256);
+  params->setMaxQueued(kQueued);
   params->setTimeout(Poco::Timespan(30, 0));  // each read of a body
   params->setKeepAlive(true);
   params->setKeepAliveTimeout(Poco::Timespan(5, 0));

@@ -10,7 +10,8 @@
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
 
-// A socket bound to `address` and listening; throws Poco::Exception when
-// the address is taken.
+// A socket bound to `address` and listening, whose connections take a read
+// deadline (deadline_socket.h); throws Poco::Exception when the address is
+// taken.
 Poco::Net::ServerSocket exclusive_listen_socket(const Poco::Net::SocketAddress& address,
                                                 int backlog);

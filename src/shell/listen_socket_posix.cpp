@@ -4,9 +4,11 @@
 // second process listen on the same port, so it stays off.
 #include "shell/listen_socket.h"
 
+#include "shell/deadline_socket.h"
+
 Poco::Net::ServerSocket exclusive_listen_socket(const Poco::Net::SocketAddress& address,
                                                 int backlog) {
-  Poco::Net::ServerSocket socket;
+  DeadlineServerSocket socket;
   socket.bind(address, /*reuseAddress=*/true, /*reusePort=*/false);
   socket.listen(backlog);
   return socket;

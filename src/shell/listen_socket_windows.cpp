@@ -7,11 +7,11 @@
 
 #include <winsock2.h>
 
-#include <Poco/Net/ServerSocketImpl.h>
+#include "shell/deadline_socket.h"
 
 namespace {
 
-class ExclusiveSocketImpl : public Poco::Net::ServerSocketImpl {
+class ExclusiveSocketImpl : public DeadlineServerSocketImpl {
  public:
   explicit ExclusiveSocketImpl(int family) {
     init(family);

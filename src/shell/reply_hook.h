@@ -5,5 +5,6 @@
 
 #include "shell/reply.h"
 
-// Sets the three no-cache headers, each replacing any earlier value.
+// Sets the three no-cache headers and X-Content-Type-Options "nosniff",
+// each replacing any earlier value.
 void add_header(Reply& reply);

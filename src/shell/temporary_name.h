@@ -9,6 +9,13 @@
 // into one folder never meet.
 std::string temporary_name();
 
-// temporary_name() in the folder of `path` (everything up to its last
-// character out of `separators`).
+// Whether `name` (a name alone, no folder) is one that temporary_name()
+// gives.
+bool is_temporary_name(const std::string& name);
+
+// The folder part of `path`: everything up to its last character out of
+// `separators`, that character included; "" for a bare name.
+std::string folder_part(const std::string& path, const char* separators);
+
+// temporary_name() in the folder of `path`.
 std::string temporary_beside(const std::string& path, const char* separators);

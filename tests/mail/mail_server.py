@@ -16,7 +16,9 @@ announced in EHLO), "small_unannounced" (the same limit, not announced: the
 message is refused with 552 after DATA), "roomy" (a limit of 10 MB, announced),
 "drop_after_first" (the connection is reset right after the first message
 is accepted, so that curl would try a second connection), "greeting_250"
-(the greeting says 250 instead of 220).
+(the greeting says 250 instead of 220), "stop_after_data" (DATA is answered
+with 354, then nothing more is read, so the client's message fills the
+connection and stops).
 SilentServer accepts connections and never says a word.
 """
 
@@ -102,6 +104,14 @@ class _RecordingSMTP(SMTP):
             await self.push("454 4.7.0 TLS not available due to temporary reason")
             return
         await super().smtp_STARTTLS(arg)
+
+    async def smtp_DATA(self, arg):
+        if self.server.mode != "stop_after_data":
+            await super().smtp_DATA(arg)
+            return
+        await self.push("354 End data with <CR><LF>.<CR><LF>")
+        # Reading nothing fills asyncio's buffers, which then stop the socket.
+        await asyncio.Event().wait()
 
     async def smtp_QUIT(self, arg):
         self.record.quit = True

@@ -10,9 +10,11 @@ import re
 import shutil
 import tempfile
 import threading
+import time
 import unittest
 
 from mail_fixture import ProgramCase, account
+import pdf_fixtures  # noqa: E402  (found through mail_fixture's path)
 from mail_server import PASSWORD, ROOMY_LIMIT, USER, MailServer, SilentServer, free_port
 from program import header
 
@@ -377,6 +379,29 @@ class Failures(MailCase):
         reply = self.encrypt(extra=[("save_local", "true"), ("dest_folder", folder)])
         self.assertEqual(self.assertFailure(reply), "Server SMTP non impostato.")
         self.assertTrue(os.path.isfile(os.path.join(folder, "contratto_protetto.pdf")))
+
+    def test_server_that_stops_receiving_ends_the_request(self):
+        # Far more than the connection's buffers hold, so the transfer stops.
+        big = os.path.join(self.fixtures, "grande.pdf")
+        pdf_fixtures.write_pdf(big, pages=4, image_bytes=6_000_000)
+        with open(big, "rb") as f:
+            content = f.read()
+        with MailServer(self.certs.localhost, "stop_after_data") as server:
+            self.write_settings(account(server.port))
+            started = time.monotonic()
+            reply = self.program.post_form(
+                "/encrypt", [("password", PDF_PASSWORD), ("send_email", "true"),
+                             ("recipient", RECIPIENT)], [("pdf_file", "grande.pdf", content)])
+            elapsed = time.monotonic() - started
+        self.assertEqual(self.assertFailure(reply),
+                         "Il server SMTP ha smesso di ricevere il messaggio: "
+                         "nessun dato accettato per 30 secondi.")
+        # Bounded by the lack of progress, far below the time the server
+        # would have held the connection.
+        self.assertLess(elapsed, 100)
+        self.assertEqual(server.mails(), [])
+        self.assertEqual(len(server.sessions[0].auth), 1)
+        self.assertNotIn("inviata a", self.new_log())
 
     def test_silent_server_fails_after_the_time_out(self):
         with SilentServer() as server:

@@ -58,3 +58,20 @@ TEST(EncryptedFilename, ControlCharactersBecomeUnderscores) {
     EXPECT_EQ(name.find('\0'), std::string::npos);
   }
 }
+
+TEST(EncryptedFilename, BidirectionalControlsBecomeUnderscores) {
+  const std::pair<std::string, std::string> cases[] = {
+      // A right-to-left override: shown as "fatturaexe.pdf".
+      {"fattura\u202Efdp.exe", "fattura_fdp_protetto.pdf"},
+      {"\u202A\u202B\u202C\u202D\u202E.pdf", "______protetto.pdf"},
+      {"\u2066\u2067\u2068\u2069.pdf", "_____protetto.pdf"},
+      {"a\u2066b\u2069.pdf", "a_b__protetto.pdf"},
+      // The neighbours of both ranges are ordinary characters.
+      {"\u2029\u202F\u2065\u206A.pdf", "\u2029\u202F\u2065\u206A_protetto.pdf"},
+      // A bidi control inside the extension goes with the extension.
+      {"nome.p\u202Edf", "nome_protetto.pdf"},
+      // Cut short at the end: no character, the bytes stay.
+      {std::string("nome\xe2\x80"), std::string("nome\xe2\x80_protetto.pdf")},
+  };
+  for (const auto& [sent, expected] : cases) EXPECT_EQ(encrypted_filename(sent), expected);
+}

@@ -89,9 +89,6 @@ TEST_F(LocalFileSystem, ADirectoryOfThatNameCannotBeReplaced) {
 }
 
 TEST_F(LocalFileSystem, AReadOnlyFileIsNotReplaced) {
-#ifndef _WIN32
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
-#endif
   namespace fs = std::filesystem;
   const std::string target = join_path(folder_, "a_protetto.pdf");
   std::ofstream(fs::u8path(target)) << "da tenere";
@@ -127,11 +124,12 @@ TEST_F(LocalFileSystem, AFolderThatIsGoneFailsWithTheSystemsText) {
     save_file(fs, join_path(gone, "a_protetto.pdf"), "x");
     FAIL() << "saved into a missing folder";
   } catch (const std::runtime_error& e) {
-    // It names the temporary file that could not be made there.
+    // It names the file that could not be made there: the temporary one, or
+    // on Linux, where that has no name, the saved file.
 #ifdef _WIN32
     EXPECT_NE(std::string(e.what()).find(": " + join_path(gone, ".")), std::string::npos) << e.what();
 #else
-    EXPECT_EQ(std::string(e.what()).rfind("No such file or directory: " + gone + "/.", 0), 0u)
+    EXPECT_EQ(std::string(e.what()).rfind("No such file or directory: " + gone + "/", 0), 0u)
         << e.what();
 #endif
   }

@@ -20,6 +20,7 @@ NO_CACHE = {
     "Cache-Control": "no-cache, no-store, must-revalidate",
     "Pragma": "no-cache",
     "Expires": "0",
+    "X-Content-Type-Options": "nosniff",
 }
 NO_UPLOAD = "Nessun file PDF caricato."
 NO_PASSWORD = "La password è obbligatoria."

@@ -81,6 +81,41 @@ class HostileClientTest(unittest.TestCase):
                 s.close()
         self.page_loads()
 
+    def test_head_sent_a_line_at_a_time_is_closed_while_the_page_is_served(self):
+        # Each line comes well within a read's time-out, the whole head never.
+        done = threading.Event()
+        closed_by_service = []
+
+        def one_line_every_8_seconds():
+            try:
+                with socket.create_connection((HOST, PORT), timeout=60) as s:
+                    s.sendall(b"GET / HTTP/1.1\r\n")
+                    for n in range(6):
+                        s.settimeout(8)
+                        try:
+                            if s.recv(65536) == b"":
+                                closed_by_service.append("closed")
+                                return
+                        except socket.timeout:
+                            pass
+                        s.sendall(b"X-Riga-%d: %d\r\n" % (n, n))
+            except OSError as e:
+                closed_by_service.append(repr(e))  # reset
+            finally:
+                done.set()
+
+        sender = threading.Thread(target=one_line_every_8_seconds)
+        sender.start()
+        try:
+            while not done.is_set():
+                self.page_loads()
+                done.wait(1)
+        finally:
+            sender.join()
+        # Closed before the sixth line, 48 s after the first.
+        self.assertTrue(closed_by_service)
+        self.page_loads()
+
     def test_idle_connections_are_closed_by_the_service(self):
         cases = [("nothing sent", b""),
                  ("headers never end", b"GET / HTTP/1.1\r\nHost: 127.0.0.1:5001\r\n"),

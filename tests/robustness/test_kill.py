@@ -1,7 +1,8 @@
 """SIGKILL at random moments while settings saves and local saves of
 protected PDFs stream in, 20 times over: afterwards settings.json,
 secret.key and the saved PDF are each whole, holding old or new content,
-never a part of either."""
+never a part of either. And SIGKILL while a large PDF is being written into
+the user's folder: nothing of it is left there."""
 
 import os
 import random
@@ -103,6 +104,48 @@ class KillTest(unittest.TestCase):
         # A kill may leave a temporary file behind, never under the final name.
         for name in os.listdir(dest):
             self.assertTrue(name == SAVED_NAME or not name.endswith("_protetto.pdf"), name)
+
+    def test_kill_in_the_middle_of_a_large_save_leaves_nothing_behind(self):
+        big = pdf_fixtures.write_pdf(os.path.join(self.work, "grande.pdf"), pages=12,
+                                     image_bytes=6_000_000)
+        with open(big, "rb") as f:
+            upload = f.read()
+        for round_ in range(3):
+            with self.subTest(round=round_):
+                dest = os.path.join(self.work, "cartella-%d" % round_)
+                os.makedirs(dest)
+                with Program() as program:
+                    stream = Stream(program, dest, {12: upload})
+                    saving = threading.Thread(target=stream.local_saves, args=(round_,))
+                    saving.start()
+                    writing = self.wait_for_file_open_in(program.proc.pid, dest)
+                    program.proc.send_signal(signal.SIGKILL)
+                    program.proc.wait()
+                    stream.stop.set()
+                    saving.join()
+                self.assertIsNotNone(writing, "the save never began")
+                # The kill came while the file was written: it was not there
+                # yet, and nothing else may be.
+                self.assertEqual(set(os.listdir(dest)) - {SAVED_NAME}, set(), writing)
+
+    @staticmethod
+    def wait_for_file_open_in(pid, folder, timeout=120):
+        """What the program's first descriptor open in `folder` names, once
+        there is one (an unnamed file shows as "#<inode> (deleted)")."""
+        fds = "/proc/%d/fd" % pid
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                for fd in os.listdir(fds):
+                    try:
+                        target = os.readlink(os.path.join(fds, fd))
+                    except OSError:
+                        continue
+                    if target.startswith(folder + os.sep):
+                        return target
+            except OSError:
+                return None  # the program has ended
+        return None
 
     def test_kill_during_saves(self):
         rng = random.Random(int(os.environ.get("KILL_SEED", "20")))

@@ -257,6 +257,20 @@ class SaveSettingsTest(unittest.TestCase):
                 self.assertEqual(sorted(os.listdir(self.program.base_dir)),
                                  self.base_dir_entries())
 
+    def test_read_only_file_fails_and_stays(self):
+        # Made read-only by its owner: refused even where the process could
+        # replace it (root, or a folder it may write).
+        self.save({"smtp_server": "prima"})
+        before = self.read("settings.json")
+        os.chmod(self.path("settings.json"), 0o444)
+        self.addCleanup(os.chmod, self.path("settings.json"), 0o600)
+        status, _, _ = self.program.post_json("/save_settings", {"smtp_server": "dopo"})
+        self.assertEqual(status, 500)
+        self.assertEqual(self.read("settings.json"), before)
+        self.assertIn('value="prima"', self.page())
+        self.assertEqual(sorted(os.listdir(self.program.base_dir)),
+                         sorted(["settings.json", *RESOURCES, os.path.basename(self.program.exe)]))
+
     def test_unusable_files_load_as_defaults_and_are_replaced_by_a_save(self):
         cases = [b"", b"[]", b"5", b"\"x\"", b"null", b"{no json", b"{\"smtp_server\": \"caf\xe9\"}",
                  b"\xef\xbb\xbf{\"smtp_server\": \"a\"}"]

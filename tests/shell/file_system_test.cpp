@@ -91,9 +91,6 @@ TEST(FileSystem, FailuresNameThePathAndLeaveNothing) {
 }
 
 TEST(FileSystem, KeepsAReadOnlyFile) {
-#ifndef _WIN32
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
-#endif
   TempFolder folder;
   const std::string target = folder.file("a_protetto.pdf");
   local_file_system().write(target, "da tenere", 0);
@@ -162,6 +159,19 @@ TEST(FileSystem, ConcurrentWritesAndReadsSeeWholeFiles) {
 HANDLE hold_open(const std::string& path) {
   return CreateFileW(fs::u8path(path).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The temporary file is hidden and temporary while it is written; the file
+// it becomes is neither.
+TEST(FileSystem, TheWrittenFileIsAnOrdinaryOne) {
+  for (const unsigned options : {0u, write_option::create_once, write_option::keep_read_only}) {
+    TempFolder folder;
+    const std::string target = folder.file("a_protetto.pdf");
+    local_file_system().write(target, "contenuto", options);
+    const DWORD attributes = GetFileAttributesW(fs::u8path(target).wstring().c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY), 0u) << options;
+  }
 }
 
 TEST(FileSystem, ReplacesAFileThatAnotherProgramHeldOpenForAMoment) {

@@ -6,10 +6,12 @@ import unittest
 
 from program import HOST, PORT, WINDOWS, Program, header, not_on_windows
 
+# The headers of every reply: no caching, and no guessing of content types.
 NO_CACHE = {
     "Cache-Control": "no-cache, no-store, must-revalidate",
     "Pragma": "no-cache",
     "Expires": "0",
+    "X-Content-Type-Options": "nosniff",
 }
 
 

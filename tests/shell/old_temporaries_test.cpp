@@ -1,0 +1,89 @@
+// The clean-up of temporary files that cut-short saves left in a folder:
+// only this program's names, only files, only those more than a day old.
+#include "shell/old_temporaries.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "shell/temporary_name.h"
+#include "support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void make_file(const TempFolder& folder, const std::string& name, std::chrono::hours age) {
+  const fs::path path = fs::u8path(folder.file(name));
+  std::ofstream(path) << "resto di un salvataggio";
+  fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+}
+
+}  // namespace
+
+TEST(OldTemporaries, OnlyThisProgramsFilesOlderThanADayGo) {
+  constexpr std::chrono::hours kTwoDays(48), kAlmostADay(23), kNew(0);
+  struct Case {
+    const char* name;
+    std::chrono::hours age;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".proteggipdf-0123456789abcdef.tmp", kTwoDays, true},
+      {".proteggipdf-00000000ffffffff.tmp", std::chrono::hours(25), true},
+      {".proteggipdf-fedcba9876543210.tmp", kAlmostADay, false},
+      {".proteggipdf-1111111111111111.tmp", kNew, false},
+      // Names that are not quite ours.
+      {".proteggipdf-ABCDEF0123456789.tmp", kTwoDays, false},
+      {".proteggipdf-0123456789abcde.tmp", kTwoDays, false},
+      {".proteggipdf-0123456789abcdef0.tmp", kTwoDays, false},
+      {".proteggipdf-0123456789abcdeg.tmp", kTwoDays, false},
+      {".proteggipdf-0123456789abcdef.tmp.pdf", kTwoDays, false},
+      {"proteggipdf-0123456789abcdef.tmp", kTwoDays, false},
+      {".altro-0123456789abcdef.tmp", kTwoDays, false},
+      {"contratto_protetto.pdf", kTwoDays, false},
+  };
+  TempFolder folder;
+  std::set<std::string> kept;
+  for (const Case& c : cases) {
+    make_file(folder, c.name, c.age);
+    if (!c.removed) kept.insert(c.name);
+  }
+  // A folder of that name is no file of ours.
+  const std::string directory = ".proteggipdf-2222222222222222.tmp";
+  fs::create_directory(fs::u8path(folder.file(directory)));
+  std::error_code not_everywhere;  // Windows may refuse a folder's time
+  fs::last_write_time(fs::u8path(folder.file(directory)),
+                      fs::file_time_type::clock::now() - kTwoDays, not_everywhere);
+  kept.insert(directory);
+
+  remove_old_temporaries(folder.path().u8string());
+  EXPECT_EQ(folder.entries(), kept);
+}
+
+TEST(OldTemporaries, TheNamesItRemovesAreThoseTheProgramGives) {
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(is_temporary_name(temporary_name()));
+}
+
+TEST(OldTemporaries, AFolderThatCannotBeReadIsLeftAlone) {
+  TempFolder folder;
+  remove_old_temporaries(folder.file("manca"));
+  make_file(folder, "file", std::chrono::hours(0));
+  remove_old_temporaries(folder.file("file"));
+  EXPECT_EQ(folder.entries(), std::set<std::string>{"file"});
+}
+
+#ifndef _WIN32
+TEST(OldTemporaries, ALinkOfThatNameStaysWithWhatItPointsTo) {
+  TempFolder folder;
+  make_file(folder, "dati.pdf", std::chrono::hours(48));
+  const std::string link = ".proteggipdf-3333333333333333.tmp";
+  fs::create_symlink(fs::u8path(folder.file("dati.pdf")), fs::u8path(folder.file(link)));
+  remove_old_temporaries(folder.path().u8string());
+  EXPECT_EQ(folder.entries(), (std::set<std::string>{"dati.pdf", link}));
+}
+#endif
