@@ -1,6 +1,8 @@
 #include "protect/encrypt_pdf.h"
 
 #include <exception>
+#include <optional>
+#include <string>
 
 #include <Poco/Exception.h>
 
@@ -9,6 +11,7 @@
 #include "protect/encrypted_filename.h"
 #include "protect/local_save.h"
 #include "protect/pdf_protect.h"
+#include "protect/permissions.h"
 #include "protect/protect_form.h"
 #include "shell/dirs.h"
 #include "shell/file_system.h"
@@ -17,14 +20,34 @@ namespace {
 
 Reply check_failed(const std::string& message) { return status_reply("error", message); }
 
+// The refusal of the owner password, if any. It keeps to the opening
+// password's rule, and it must differ from the opening password: equal, it
+// would lift the limits for everyone who can open the file.
+std::optional<std::string> owner_password_problem(const ProtectRequest& protect) {
+  if (!is_set(protect.owner_password)) return std::nullopt;
+  if (*protect.owner_password == *protect.password)
+    return "La password del proprietario deve essere diversa dalla password di apertura, "
+           "altrimenti chi apre il file può togliere i limiti.";
+  return std::nullopt;
+}
+
 // Every step of the request; each failure is thrown to the boundary below.
 Reply protect(Request& request) {
   FormBody body;  // the form as it came; the upload's content lies in it
   ProtectRequest protect = read_protect_form(request, body);
   if (!protect.pdf_file) return check_failed("Nessun file PDF caricato.");
   if (!is_set(protect.password)) return check_failed("La password è obbligatoria.");
+  const PermissionsChoice chosen = chosen_permissions(protect);
+  if (chosen.refusal) return check_failed(*chosen.refusal);
+  if (const auto problem = owner_password_problem(protect)) return check_failed(*problem);
 
-  protect.output_pdf = protect_pdf(protect.pdf_file->content, *protect.password);
+  try {
+    protect.output_pdf =
+        protect_pdf(protect.pdf_file->content, *protect.password,
+                    {chosen.permissions, protect.owner_password.value_or("")});
+  } catch (const OwnerPasswordRefused& e) {
+    return check_failed(e.what());
+  }
   // The upload is no longer needed: give its memory back before the save,
   // the mail step and the reply.
   protect.pdf_file->content = {};

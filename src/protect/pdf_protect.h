@@ -1,17 +1,38 @@
 // pdf_protect: makes the password-protected copy of a PDF, in memory.
 //
-// Pure function of its arguments; safe on any thread (each call has its own
-// qpdf objects).
+// Pure function of its arguments, besides the random owner password; safe on
+// any thread (each call has its own qpdf objects).
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "protect/permissions.h"
+
+// What the sender chose besides the opening password.
+struct ProtectChoices {
+  Permissions allowed;         // everything unless the form limits it
+  std::string owner_password;  // empty: none chosen
+};
+
+// The upload's author restricted what readers may do, and an owner password
+// was chosen: it would lift the author's limits too. what() is the Italian
+// refusal.
+class OwnerPasswordRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The upload opened without a password and written whole (pages, outline,
 // form fields, annotations, metadata, attachments) with AES-256 (R6)
-// encryption: `password` opens it and is also the owner password; every
-// permission is allowed. As every R6 reader does, only the first 127 bytes
-// of `password` count, so the whole password and that prefix both open it.
-// Throws the PDF library's exception when the upload cannot be read or
-// written.
-std::string protect_pdf(std::string_view upload, const std::string& password);
+// encryption: `password` opens it. The copy allows what both the upload's
+// author (an upload encrypted with an empty user password may carry limits)
+// and `choices` allow. Without any limit the owner password is `password`;
+// with limits it is the chosen one, or else 32 random bytes that nobody
+// knows, so that the limits cannot be lifted. As every R6 reader does, only
+// the first 127 bytes of a password count, so the whole password and that
+// prefix both open it. Throws OwnerPasswordRefused as said above, and the
+// PDF library's exception when the upload cannot be read or written.
+std::string protect_pdf(std::string_view upload, const std::string& password,
+                        const ProtectChoices& choices = {});
