@@ -83,7 +83,8 @@ export function restrictionFields() {
   };
 }
 
-// The owner password's problem, as { field, message }, or null.
+// The owner password's problem, as { field, message }, or null. The section
+// is opened, so that the field with the message can be seen.
 export function ownerPasswordProblem(password) {
   const owner = byId("owner-password");
   if (owner.value !== "" && owner.value === password) {
