@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <new>
+#include <optional>
+#include <string>
 
 #include <Poco/Exception.h>
 #include <qpdf/QPDFExc.hh>
@@ -14,6 +16,7 @@
 #include "protect/memory_budget.h"
 #include "protect/password_rule.h"
 #include "protect/pdf_protect.h"
+#include "protect/permissions.h"
 #include "protect/protect_form.h"
 #include "shell/dirs.h"
 #include "shell/file_system.h"
@@ -21,6 +24,17 @@
 namespace {
 
 Reply check_failed(const std::string& message) { return status_reply("error", message); }
+
+// The refusal of the owner password, if any. It keeps to the opening
+// password's rule, and it must differ from the opening password: equal, it
+// would lift the limits for everyone who can open the file.
+std::optional<std::string> owner_password_problem(const ProtectRequest& protect) {
+  if (!is_set(protect.owner_password)) return std::nullopt;
+  if (*protect.owner_password == *protect.password)
+    return "La password del proprietario deve essere diversa dalla password di apertura, "
+           "altrimenti chi apre il file può togliere i limiti.";
+  return password_refusal(*protect.owner_password);
+}
 
 // Where a failure came, for the page to say what was done and what not:
 // "protect" (anything before the save), "save", "mail" (nothing of the mail
@@ -37,8 +51,17 @@ Reply protect(Request& request, Step& step) {
   if (!protect.pdf_file) return check_failed("Nessun file PDF caricato.");
   if (!is_set(protect.password)) return check_failed("La password è obbligatoria.");
   if (const auto refusal = password_refusal(*protect.password)) return check_failed(*refusal);
+  const PermissionsChoice chosen = chosen_permissions(protect);
+  if (chosen.refusal) return check_failed(*chosen.refusal);
+  if (const auto problem = owner_password_problem(protect)) return check_failed(*problem);
 
-  protect.output_pdf = protect_pdf(protect.pdf_file->content, *protect.password);
+  try {
+    protect.output_pdf =
+        protect_pdf(protect.pdf_file->content, *protect.password,
+                    {chosen.permissions, protect.owner_password.value_or("")});
+  } catch (const OwnerPasswordRefused& e) {
+    return check_failed(e.what());
+  }
   // The upload is no longer needed: give its memory back before the save,
   // the mail step and the reply.
   protect.pdf_file->content = {};

@@ -4,6 +4,7 @@
 #include <new>
 
 #include <Poco/Thread.h>
+#include <openssl/rand.h>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -36,7 +37,51 @@ class StringSink : public Pipeline {
 // ample room beyond that bound (which needs under 1 MB in a release build).
 constexpr std::size_t kPdfStack = 64 * 1024 * 1024;
 
-std::string protect_here(std::string_view upload, const std::string& password) {
+// What the upload's author allows: everything when it is not encrypted.
+// qpdf reads the flags by the revision of the upload's security handler.
+Permissions author_permissions(QPDF& pdf) {
+  Permissions p;
+  p.print = pdf.allowPrintHighRes()  ? PrintRight::full
+            : pdf.allowPrintLowRes() ? PrintRight::low
+                                     : PrintRight::none;
+  p.extract = pdf.allowExtractAll();
+  p.modify_other = pdf.allowModifyOther();
+  p.annotate_and_form = pdf.allowModifyAnnotation();
+  p.form_filling = pdf.allowModifyForm();
+  p.assemble = pdf.allowModifyAssembly();
+  return p;
+}
+
+qpdf_r3_print_e print_level(PrintRight print) {
+  switch (print) {
+    case PrintRight::full: return qpdf_r3p_full;
+    case PrintRight::low: return qpdf_r3p_low;
+    case PrintRight::none: break;
+  }
+  return qpdf_r3p_none;
+}
+
+// 32 random bytes as hexadecimal digits: plain ASCII, which every reader
+// turns into the same key; never `user`, so that the opening password
+// cannot lift the limits.
+std::string random_owner_password(const std::string& user) {
+  static const char kDigits[] = "0123456789abcdef";
+  unsigned char bytes[32];
+  std::string owner;
+  do {
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+      throw std::runtime_error("Generazione casuale della password del proprietario non riuscita.");
+    owner.clear();
+    for (unsigned char b : bytes) {
+      owner += kDigits[b >> 4];
+      owner += kDigits[b & 0xf];
+    }
+  } while (owner == user);
+  return owner;
+}
+
+std::string protect_here(std::string_view upload, const std::string& password,
+                         const ProtectChoices& choices) {
   QPDF pdf;
   pdf.setSuppressWarnings(true);
   // qpdf reads from `upload` lazily while writing: it must outlive write().
@@ -46,6 +91,19 @@ std::string protect_here(std::string_view upload, const std::string& password) {
   // copy for each listing (and stores a warning for each), hundreds of
   // megabytes for a file of one megabyte; the writer keeps the listings.
   check_page_tree(pdf);
+
+  const Permissions author = author_permissions(pdf);
+  const Permissions allowed = both(author, choices.allowed);
+  const std::string& user = password;
+  std::string owner = user;
+  if (author.restricts_anything() && !choices.owner_password.empty())
+    throw OwnerPasswordRefused(
+        "Il PDF ha già dei limiti d'uso posti dal suo autore, che una password del "
+        "proprietario toglierebbe: lascia vuota la password del proprietario.");
+  if (!choices.owner_password.empty())
+    owner = choices.owner_password;
+  else if (allowed.restricts_anything())
+    owner = random_owner_password(user);
 
   std::string output;
   // Encryption adds a little (padding, the encryption dictionary); untouched
@@ -59,9 +117,10 @@ std::string protect_here(std::string_view upload, const std::string& password) {
   writer.setCompressStreams(false);
   writer.setDecodeLevel(qpdf_dl_none);
   writer.setOutputPipeline(&sink);
-  writer.setR6EncryptionParameters(password.c_str(), password.c_str(),
-                                   true, true, true, true, true, true,
-                                   qpdf_r3p_full, true);
+  writer.setR6EncryptionParameters(user.c_str(), owner.c_str(), true, allowed.extract,
+                                   allowed.assemble, allowed.annotate_and_form,
+                                   allowed.form_filling, allowed.modify_other,
+                                   print_level(allowed.print), true);
   writer.write();
   // qpdf takes an allocation that failed while it read an object or decoded
   // a stream (an object stream inflating to gigabytes) for damage: it warns
@@ -76,14 +135,15 @@ std::string protect_here(std::string_view upload, const std::string& password) {
 
 }  // namespace
 
-std::string protect_pdf(std::string_view upload, const std::string& password) {
+std::string protect_pdf(std::string_view upload, const std::string& password,
+                        const ProtectChoices& choices) {
   std::string output;
   std::exception_ptr failure;
   Poco::Thread worker;
   worker.setStackSize(static_cast<int>(kPdfStack));
   worker.startFunc([&] {
     try {
-      output = protect_here(upload, password);
+      output = protect_here(upload, password, choices);
     } catch (...) {
       failure = std::current_exception();
     }

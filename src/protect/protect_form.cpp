@@ -150,5 +150,9 @@ ProtectRequest read_protect_form(Request& request, FormBody& body, MemoryClaim& 
   protect.send_email = text_field(fields, "send_email") == std::optional<std::string>("true");
   protect.save_local = text_field(fields, "save_local") == std::optional<std::string>("true");
   protect.recipient = text_field(fields, "recipient");
+  protect.allow_print = text_field(fields, "allow_print");
+  protect.allow_copy = text_field(fields, "allow_copy");
+  protect.allow_modify = text_field(fields, "allow_modify");
+  protect.owner_password = text_field(fields, "owner_password");
   return protect;
 }

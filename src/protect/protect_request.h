@@ -22,6 +22,11 @@ struct ProtectRequest {
   bool send_email = false;  // the field's text is exactly "true"
   bool save_local = false;
   std::optional<std::string> recipient;
+  // What readers may do with the copy, and the password that lifts the limits.
+  std::optional<std::string> allow_print;
+  std::optional<std::string> allow_copy;
+  std::optional<std::string> allow_modify;
+  std::optional<std::string> owner_password;
 
   // Outcome.
   std::string output_pdf;

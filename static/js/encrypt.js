@@ -4,7 +4,8 @@
 import { readStatusReply, hasEnded, UNREACHABLE } from "./api.js";
 import { dispositionFilename } from "./filename.js";
 
-// options: { password, saveLocal, destFolder, sendEmail, recipient }
+// options: { password, saveLocal, destFolder, sendEmail, recipient,
+// restrictions: more fields, as name → text }
 function buildForm(file, options) {
   const form = new FormData();
   form.append("pdf_file", file, file.name);
@@ -13,6 +14,9 @@ function buildForm(file, options) {
   form.append("save_local", options.saveLocal ? "true" : "false");
   form.append("send_email", options.sendEmail ? "true" : "false");
   form.append("recipient", options.recipient);
+  for (const [name, value] of Object.entries(options.restrictions)) {
+    form.append(name, value);
+  }
   return form;
 }
 

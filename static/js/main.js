@@ -4,11 +4,13 @@ import { setupFolderChooser } from "./folder.js";
 import { setupOptions } from "./options.js";
 import { setupPasswordField } from "./password-field.js";
 import { setupProtect } from "./protect.js";
+import { setupRestrictions } from "./restrictions.js";
 import { setupSettings } from "./settings.js";
 import { setupShutdown } from "./shutdown.js";
 
 setupOptions();
 setupPasswordField();
+setupRestrictions();
 setupProtect();
 setupFolderChooser();
 setupSettings();

@@ -15,6 +15,7 @@ import { clearFieldError, clearOnEdit, showFieldError } from "./field-error.js";
 import { FileList } from "./file-list.js";
 import { passwordProblem } from "./password-field.js";
 import { hasPdfSignature } from "./pdf-signature.js";
+import { ownerPasswordProblem, restrictionFields } from "./restrictions.js";
 import { hasUnsavedSettings, saveSettingsNow } from "./settings.js";
 import { addStatusAction, showStatus, clearStatus } from "./status.js";
 
@@ -27,6 +28,7 @@ function readOptions() {
     destFolder: byId("dest-folder").value.trim(),
     sendEmail: byId("send-email").checked,
     recipients: readAddressList(byId("recipient").value),
+    restrictions: restrictionFields(),
   };
 }
 
@@ -39,6 +41,10 @@ function problemWith(files, options) {
   const password = passwordProblem();
   if (password) {
     return password;
+  }
+  const owner = ownerPasswordProblem(options.password);
+  if (owner) {
+    return owner;
   }
   if (options.saveLocal && options.destFolder === "") {
     return { field: byId("dest-folder"), message: "Indica la cartella di destinazione, oppure disattiva il salvataggio." };
@@ -72,6 +78,7 @@ function formOptions(options) {
     destFolder: options.destFolder,
     sendEmail: options.sendEmail,
     recipient: options.recipients.list,
+    restrictions: options.restrictions,
   };
 }
 

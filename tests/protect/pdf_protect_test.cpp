@@ -138,3 +138,85 @@ TEST(ProtectPdf, APageTreeTooDeepIsRefused) {
     EXPECT_EQ(std::string(e.what()), "L'albero delle pagine del PDF ha più di 256 livelli.");
   }
 }
+
+namespace {
+
+// `pdf` encrypted by its author with an empty user password and these
+// rights (R6, as qpdf writes P from them).
+std::string restricted_by_author(const std::string& pdf, bool extract, bool modify,
+                                 qpdf_r3_print_e print) {
+  QPDF source;
+  source.processMemoryFile("author", pdf.data(), pdf.size());
+  QPDFWriter writer(source);
+  writer.setOutputMemory();
+  writer.setR6EncryptionParameters("", "autore", true, extract, modify, modify, modify, modify,
+                                   print, true);
+  writer.write();
+  std::unique_ptr<Buffer> buffer(writer.getBuffer());
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+struct Opened {
+  int p = 0;
+  bool owner = false;  // the password given was the owner password
+};
+
+Opened open_with(const std::string& bytes, const std::string& password) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processMemoryFile("test", bytes.data(), bytes.size(), password.c_str());
+  int revision = 0;
+  Opened opened;
+  EXPECT_TRUE(pdf.isEncrypted(revision, opened.p));
+  EXPECT_EQ(revision, 6);
+  opened.owner = pdf.ownerPasswordMatched();
+  return opened;
+}
+
+}  // namespace
+
+TEST(ProtectPdf, WithoutLimitsTheOpeningPasswordIsAlsoTheOwnerPassword) {
+  const std::string output = protect_pdf(make_pdf(1), "segreta");
+  const Opened opened = open_with(output, "segreta");
+  EXPECT_EQ(opened.p, -4);
+  EXPECT_TRUE(opened.owner);
+}
+
+TEST(ProtectPdf, LimitsGetTheChosenOrARandomOwnerPassword) {
+  ProtectChoices choices;
+  choices.allowed.print = PrintRight::low;
+  choices.allowed.extract = false;
+  const std::string pdf = make_pdf(1);
+
+  const std::string random_owner = protect_pdf(pdf, "segreta", choices);
+  const Opened as_user = open_with(random_owner, "segreta");
+  EXPECT_FALSE(as_user.owner);
+  EXPECT_EQ(as_user.p, ~((1 << 0) | (1 << 1) | (1 << 4) | (1 << 11)));
+  EXPECT_NE(random_owner, protect_pdf(pdf, "segreta", choices));  // another owner password
+
+  choices.owner_password = "proprietario";
+  const std::string chosen_owner = protect_pdf(pdf, "segreta", choices);
+  EXPECT_FALSE(open_with(chosen_owner, "segreta").owner);
+  EXPECT_TRUE(open_with(chosen_owner, "proprietario").owner);
+}
+
+TEST(ProtectPdf, TheAuthorsLimitsAreKeptAndOnlyAddedTo) {
+  const std::string pdf = make_pdf(2);
+  // P -1324: only printing, copying and accessibility allowed.
+  const std::string upload = restricted_by_author(pdf, true, false, qpdf_r3p_full);
+  ASSERT_EQ(open_with(upload, "").p, -1324);
+
+  const std::string kept = protect_pdf(upload, "segreta");
+  EXPECT_EQ(page_numbers(kept, "segreta"), (std::vector<long long>{1, 2}));
+  const Opened opened = open_with(kept, "segreta");
+  EXPECT_EQ(opened.p, -1324);
+  EXPECT_FALSE(opened.owner);
+
+  ProtectChoices choices;
+  choices.allowed.print = PrintRight::none;
+  EXPECT_EQ(open_with(protect_pdf(upload, "segreta", choices), "segreta").p,
+            -1324 & ~((1 << 2) | (1 << 11)));
+
+  choices.owner_password = "proprietario";
+  EXPECT_THROW(protect_pdf(upload, "segreta", choices), OwnerPasswordRefused);
+}

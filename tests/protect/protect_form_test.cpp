@@ -84,6 +84,10 @@ TEST(ProtectForm, ReadsEveryField) {
       text("save_local", "true"),
       text("recipient", "anna@example.com"),
       text("altro", "ignorato"),
+      text("allow_print", "low"),
+      text("allow_copy", "false"),
+      text("allow_modify", "true"),
+      text("owner_password", " proprietario "),
   });
   ASSERT_TRUE(form.pdf_file);
   EXPECT_EQ(form.pdf_file->filename, "contratto.pdf");
@@ -93,6 +97,10 @@ TEST(ProtectForm, ReadsEveryField) {
   EXPECT_TRUE(form.send_email);
   EXPECT_TRUE(form.save_local);
   EXPECT_EQ(form.recipient, std::optional<std::string>("anna@example.com"));
+  EXPECT_EQ(form.allow_print, std::optional<std::string>("low"));
+  EXPECT_EQ(form.allow_copy, std::optional<std::string>("false"));
+  EXPECT_EQ(form.allow_modify, std::optional<std::string>("true"));
+  EXPECT_EQ(form.owner_password, std::optional<std::string>(" proprietario "));
 }
 
 TEST(ProtectForm, AbsentFieldsStayAbsent) {
@@ -102,6 +110,10 @@ TEST(ProtectForm, AbsentFieldsStayAbsent) {
   EXPECT_FALSE(form.recipient);
   EXPECT_FALSE(form.send_email);
   EXPECT_FALSE(form.save_local);
+  EXPECT_FALSE(form.allow_print);
+  EXPECT_FALSE(form.allow_copy);
+  EXPECT_FALSE(form.allow_modify);
+  EXPECT_FALSE(form.owner_password);
 }
 
 TEST(ProtectForm, SwitchesAreOnOnlyForExactlyTrue) {

@@ -1,0 +1,132 @@
+// "Limita l'uso del documento": the closed section, its choices sent with the
+// file and remembered without the passwords, the owner password's own
+// show/hide; and each choice read back from the protected file by qpdf and
+// by pdf.js.
+
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { describe, test } = require("node:test");
+const { screenshot } = require("../support/browser.js");
+const { chooseFiles, fillPassword, pdfFile, protect, recordForms, saveDownload, sentForms, tempDir } = require("../support/actions.js");
+const { makePdf } = require("../support/pdf.js");
+const { pdfjsPermissions, qpdfPermissions } = require("../support/permissions.js");
+const { URL_BASE, withPage } = require("../support/session.js");
+
+const PASSWORD = "Apertura è 42!";
+const OWNER = "Proprietario ü 7";
+
+// pdf.js's names of every right an AES-256 file can carry.
+const ALL = ["ASSEMBLE", "COPY", "COPY_FOR_ACCESSIBILITY", "FILL_INTERACTIVE_FORMS", "MODIFY_ANNOTATIONS",
+  "MODIFY_CONTENTS", "PRINT", "PRINT_HIGH_QUALITY"];
+const without = (...names) => ALL.filter((n) => !names.includes(n));
+
+// The form's fields, what pdf.js then allows and the P value qpdf reads.
+const CASES = [
+  [{}, ALL, -4],
+  [{ allow_print: "full", allow_copy: "true", allow_modify: "true" }, ALL, -4],
+  [{ allow_print: "low" }, without("PRINT_HIGH_QUALITY"), -2052],
+  [{ allow_print: "none" }, without("PRINT", "PRINT_HIGH_QUALITY"), -2056],
+  [{ allow_copy: "false" }, without("COPY"), -20],
+  [{ allow_modify: "false" }, without("MODIFY_CONTENTS", "MODIFY_ANNOTATIONS", "ASSEMBLE"), -1068],
+  [{ allow_print: "none", allow_copy: "false", allow_modify: "false", owner_password: OWNER },
+    ["COPY_FOR_ACCESSIBILITY", "FILL_INTERACTIVE_FORMS"], -3136],
+];
+
+async function postEncrypt(fields) {
+  const form = new FormData();
+  form.append("pdf_file", new Blob([makePdf(["Pagina 1"])]), "contratto.pdf");
+  form.append("password", PASSWORD);
+  for (const [name, value] of Object.entries(fields)) {
+    form.append(name, value);
+  }
+  const reply = await fetch(`${URL_BASE}/encrypt`, { method: "POST", body: form });
+  assert.equal(reply.headers.get("content-type"), "application/pdf");
+  return Buffer.from(await reply.arrayBuffer());
+}
+
+describe("limits on the document's use", () => {
+  test("each choice: pdf.js and qpdf read the same rights, the owner password only opens as owner", async () => {
+    const out = tempDir();
+    await withPage(async () => {
+      for (const [i, [fields, allowed, p]] of CASES.entries()) {
+        const file = path.join(out, `scelta-${i}.pdf`);
+        fs.writeFileSync(file, await postEncrypt(fields));
+        const label = JSON.stringify(fields);
+        assert.deepEqual(await pdfjsPermissions(file, PASSWORD), allowed, label);
+        const asUser = qpdfPermissions(file, PASSWORD);
+        assert.equal(asUser.p, p, label);
+        const limited = allowed.length < ALL.length;
+        assert.deepEqual(asUser.supplied, limited ? ["user"] : ["owner", "user"], label);
+        if (fields.owner_password) {
+          assert.deepEqual(qpdfPermissions(file, fields.owner_password).supplied, ["owner"], label);
+          assert.deepEqual(await pdfjsPermissions(file, fields.owner_password), allowed, label);
+        }
+      }
+    });
+    fs.rmSync(out, { recursive: true, force: true });
+  });
+
+  test("the section: closed, its choices sent and remembered, never the passwords", async () => {
+    const out = tempDir();
+    await withPage(async ({ page }) => {
+      assert.equal(await page.getAttribute("#limits", "open"), null, "the section starts open");
+      assert.equal((await page.textContent("#limits-state")).trim(), "nessun limite");
+      await page.click("#limits summary");
+      await page.check("#allow-print input[value=low]");
+      await page.check("#allow-copy input[value=false]");
+      assert.equal((await page.textContent("#limits-state")).trim(), "limiti attivi");
+
+      // Its own show/hide, apart from the opening password's.
+      await page.fill("#owner-password", OWNER);
+      assert.equal(await page.textContent("#toggle-owner-password"), "Mostra");
+      await page.click("#toggle-owner-password");
+      assert.equal(await page.textContent("#toggle-owner-password"), "Nascondi");
+      assert.match(await page.getAttribute("#owner-password", "class"), /secret-shown/);
+      assert.doesNotMatch(await page.getAttribute("#password", "class"), /secret-shown/);
+      assert.equal(await page.textContent("#toggle-password"), "Mostra");
+      await screenshot(page, "30-limits-open");
+
+      await recordForms(page);
+      await chooseFiles(page, [pdfFile("limitato.pdf", ["Pagina 1"])]);
+      await fillPassword(page, PASSWORD);
+      const downloading = page.waitForEvent("download");
+      assert.match(await protect(page), /protetto/);
+      const file = await saveDownload(await downloading, out);
+      const [sent] = await sentForms(page);
+      assert.deepEqual([sent.allow_print, sent.allow_copy, sent.allow_modify, sent.owner_password],
+        ["low", "false", "true", OWNER]);
+      assert.deepEqual(await pdfjsPermissions(file, PASSWORD), without("PRINT_HIGH_QUALITY", "COPY"));
+      assert.deepEqual(qpdfPermissions(file, OWNER).supplied, ["owner"]);
+
+      const stored = await page.evaluate(() => JSON.stringify(localStorage));
+      assert.ok(!stored.includes(OWNER) && !stored.includes(PASSWORD), "a password was stored");
+      await page.reload();
+      assert.equal(await page.getAttribute("#limits", "open"), null);
+      assert.equal((await page.textContent("#limits-state")).trim(), "limiti attivi");
+      assert.ok(await page.isChecked("#allow-print input[value=low]"));
+      assert.ok(await page.isChecked("#allow-copy input[value=false]"));
+      assert.ok(await page.isChecked("#allow-modify input[value=true]"));
+      assert.equal(await page.inputValue("#owner-password"), "");
+    });
+    fs.rmSync(out, { recursive: true, force: true });
+  });
+
+  test("an owner password equal to the opening password is refused at its field; nothing is sent", async () => {
+    await withPage(async ({ page }) => {
+      await recordForms(page);
+      await page.click("#limits summary");
+      await page.check("#allow-modify input[value=false]");
+      await page.fill("#owner-password", PASSWORD);
+      await page.click("#limits summary");  // closed again: the message opens it
+      await chooseFiles(page, [pdfFile("uguale.pdf", ["Pagina 1"])]);
+      await fillPassword(page, PASSWORD);
+      await page.click("#protect-button");
+      await page.waitForSelector("#owner-password-error:not([hidden])");
+      assert.match(await page.textContent("#owner-password-error"), /diversa dalla password di apertura/);
+      assert.equal(await page.getAttribute("#limits", "open"), "");
+      assert.equal(await page.evaluate(() => document.activeElement.id), "owner-password");
+      assert.deepEqual(await sentForms(page), []);
+    });
+  });
+});
