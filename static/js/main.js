@@ -1,15 +1,19 @@
 // The page's entry point: wires each part of the page to its controls.
 
+import { watchDescriptions } from "./description.js";
 import { setupFolderChooser } from "./folder.js";
 import { setupOptions } from "./options.js";
 import { setupPasswordField } from "./password-field.js";
 import { setupProtect } from "./protect.js";
+import { setupRemembered } from "./remembered.js";
 import { setupSettings } from "./settings.js";
 import { setupShutdown } from "./shutdown.js";
 
+setupRemembered();
 setupOptions();
 setupPasswordField();
 setupProtect();
 setupFolderChooser();
 setupSettings();
 setupShutdown();
+watchDescriptions();
