@@ -253,6 +253,9 @@ export function setupProtect() {
     lock(false);
     if (!hasEnded()) {
       report(...summary(done, entries.length, files.waitingForDownload().length, signal.aborted));
+      if (files.waitingForDownload().length > 0) {
+        addStatusAction(status, "Scarica tutti (ZIP)", () => downloadAll());
+      }
       const failed = entries.find((e) => e.hasFailed());
       if (failed) {
         // On a small window the file's own message may be out of view.
@@ -278,11 +281,12 @@ export function setupProtect() {
     waitingChanged: () => syncZipOffer(),
   }, (count) => byId("dropzone").classList.toggle("dropzone-compact", count > 0));
 
-  byId("download-zip").addEventListener("click", async () => {
+  const downloadAll = async () => {
     const waiting = files.waitingForDownload();
     await downloadZip(files.outputs());
     waiting.forEach((e) => e.setWaiting(false));
-  });
+  };
+  byId("download-zip").addEventListener("click", downloadAll);
 
   cancel.addEventListener("click", () => {
     if (uploading) {
