@@ -14,6 +14,20 @@ const INVISIBLE = /[\u00AD\u034F\u1806\u180B-\u180D\u200B-\u200D\u2060\uFE00-\uF
 const SPECIAL_SPACE = /[\u00A0\u1680\u2000-\u200A\u202F\u205F\u3000]/u;
 const CONTROL = /[\p{Cc}\p{Co}\p{Cs}\u06DD\u070F\u180E\u2028\u2029\u2061-\u2063\u206A-\u206F\u200E\u200F\u202A-\u202E\u0340\u0341\uFFF9-\uFFFD\u{1D173}-\u{1D17A}\u{E0001}\u{E0020}-\u{E007F}]/u;
 
+// Letters of the scripts written right to left: SASLprep takes them only
+// in a password that starts and ends with one and holds no letter written
+// left to right.
+const RIGHT_TO_LEFT = /[\p{Script=Hebrew}\p{Script=Arabic}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}]/u;
+const LEFT_TO_RIGHT = /(?![\p{Script=Hebrew}\p{Script=Arabic}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}])\p{L}/u;
+
+function mixesDirections(password) {
+  if (!RIGHT_TO_LEFT.test(password)) {
+    return false;
+  }
+  const chars = [...password];
+  return LEFT_TO_RIGHT.test(password) || !RIGHT_TO_LEFT.test(chars[0]) || !RIGHT_TO_LEFT.test(chars[chars.length - 1]);
+}
+
 export function utf8Length(text) {
   return new TextEncoder().encode(text).length;
 }
@@ -37,6 +51,9 @@ export function passwordRuleProblem(password) {
   }
   if (SPECIAL_SPACE.test(password)) {
     return "La password contiene uno spazio speciale (per esempio lo spazio unificatore) che alcuni lettori PDF trasformano in uno spazio normale: usa la barra spaziatrice.";
+  }
+  if (mixesDirections(password)) {
+    return "La password mescola lettere scritte da destra a sinistra (come l'ebraico o l'arabo) con altre, o non inizia e non finisce con una di esse: alcuni lettori PDF non la accettano. Usa un solo verso di scrittura.";
   }
   if (password.normalize("NFKC") !== password) {
     const changed = [...password].filter((c) => c.normalize("NFKC") !== c);
