@@ -156,6 +156,27 @@ describe("outcomes", () => {
     fs.rmSync(folder, { recursive: true, force: true });
   });
 
+  test("the size limit that a connection test heard is the one a send is held against", async () => {
+    const folder = tempDir();
+    await withPage(async ({ page }) => {
+      await page.route((url) => url.pathname === "/test_smtp", (route) => route.fulfill({
+        json: { status: "success", message: "Connessione SMTP riuscita.", size_limit: 500000 },
+      }));
+      const uploads = [];
+      page.on("request", (r) => r.url().endsWith("/encrypt") && uploads.push(r.url()));
+      await page.click("#settings-panel summary");
+      await page.click("#test-smtp");
+      await page.waitForSelector("#settings-status.status-success");
+      await fillMailForm(page, folder);
+      await chooseFiles(page, [pdfFile("medio.pdf", ["Pagina 1"], 400000)]);
+      await page.click("#protect-button");
+      await page.waitForSelector("#protect-status.status-error");
+      assert.match(await page.textContent("#protect-status"), /supera il limite di 488,3 KB indicato dal server di posta: «medio\.pdf» \(39\d,\d KB\)/);
+      assert.deepEqual(uploads, []);
+    }, { prepare: (program) => fs.writeFileSync(program.path("settings.json"), ACCOUNT) });
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+
   test("with no limit heard, a file above 20 MB by e-mail is warned about; none without e-mail", async () => {
     const folder = tempDir();
     const big = `${folder}/grande.pdf`;
