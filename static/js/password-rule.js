@@ -28,7 +28,7 @@ function mixesDirections(password) {
   return LEFT_TO_RIGHT.test(password) || !RIGHT_TO_LEFT.test(chars[0]) || !RIGHT_TO_LEFT.test(chars[chars.length - 1]);
 }
 
-export function utf8Length(text) {
+function utf8Length(text) {
   return new TextEncoder().encode(text).length;
 }
 
