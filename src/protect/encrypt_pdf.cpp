@@ -70,7 +70,8 @@ Reply protect(Request& request, Step& step) {
 
   if (protect.save_local && is_set(protect.dest_folder)) {
     FileSystem& fs = local_file_system();
-    if (!fs.is_directory(*protect.dest_folder))
+    // A relative folder would be read against the working directory.
+    if (!is_absolute_path(*protect.dest_folder) || !fs.is_directory(*protect.dest_folder))
       return check_failed("La cartella di destinazione non è valida.");
     step = "save";
     protect.final_path = join_path(*protect.dest_folder, protect.encrypted_filename);

@@ -26,3 +26,17 @@ std::string join_path(const std::string& folder, const std::string& name) {
   if (folder.empty() || ends_with_separator) return folder + name;
   return folder + separator + name;
 }
+
+bool is_absolute_path(const std::string& path) {
+#ifdef _WIN32
+  const auto separator = [&](size_t i) {
+    return path.size() > i && (path[i] == '/' || path[i] == '\\');
+  };
+  const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') ||
+                                          (path[0] >= 'a' && path[0] <= 'z')) &&
+                     path[1] == ':' && separator(2);
+  return drive || separator(0);
+#else
+  return !path.empty() && path[0] == '/';
+#endif
+}

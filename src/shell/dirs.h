@@ -21,3 +21,11 @@ const Dirs& dirs();
 // `folder` joined with `name` by the platform's rules: one separator between
 // the two, none added when `folder` already ends with one.
 std::string join_path(const std::string& folder, const std::string& name);
+
+// Whether `path` is absolute by the platform's rules: on POSIX it begins
+// with "/"; on Windows with a drive and a separator ("C:\", "C:/") or with
+// a separator (a network share, "\\server\share", or the root of the
+// current drive, which is how Wine hands over a POSIX path). "." or
+// "cartella" would be read against the working directory, on which no path
+// of the system depends.
+bool is_absolute_path(const std::string& path);

@@ -11,11 +11,12 @@ bool one_of(const std::string& value, std::initializer_list<const char*> allowed
   return false;
 }
 
-// POSTs change state; GET /select_folder opens a dialog on the desktop.
+// POSTs change state; GET /select_folder opens a dialog on the desktop and
+// GET /check_folder tells what lies on the disk.
 bool guarded(const Poco::Net::HTTPRequest& request, const std::string& path) {
   const std::string& method = request.getMethod();
   if (method == "GET" || method == "HEAD" || method == "OPTIONS")
-    return path == "/select_folder";
+    return path == "/select_folder" || path == "/check_folder";
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include "mail/test_smtp.h"
 #include "protect/encrypt_pdf.h"
 #include "settings/save_settings_route.h"
+#include "shell/check_folder.h"
 #include "shell/page.h"
 #include "shell/select_folder.h"
 #include "shell/shutdown.h"
@@ -12,6 +13,7 @@ const std::vector<Route>& route_table() {
   static const std::vector<Route> table = {
       {"/", "GET", index, Body::raw},
       {"/select_folder", "GET", select_folder, Body::raw},
+      {"/check_folder", "GET", check_folder, Body::raw},
       {"/save_settings", "POST", api_save_settings, Body::json},
       {"/test_smtp", "POST", test_smtp, Body::json},
       {"/encrypt", "POST", encrypt_pdf, Body::raw},

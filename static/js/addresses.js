@@ -38,19 +38,25 @@ function looksLikeAddress(part) {
   return BARE.test(named ? named[1].trim() : part);
 }
 
-// { list, bad }: `list` is the text to send, with commas between the
-// addresses; `bad` is the first part that is no address, or null. An empty
-// text is an empty list.
+// { list, parts, bad }: `list` is the text to send, with commas between the
+// addresses, `parts` the addresses one by one; `bad` is the first part that
+// is no address, or null. An empty text is an empty list.
 export function readAddressList(text) {
   if (text.trim() === "") {
-    return { list: "", bad: null };
+    return { list: "", parts: [], bad: null };
   }
   const parts = split(text);
   const bad = parts.find((p) => !looksLikeAddress(p));
   if (bad !== undefined) {
-    return { list: text, bad };
+    return { list: text, parts, bad };
   }
-  return { list: parts.join(", "), bad: null };
+  return { list: parts.join(", "), parts, bad: null };
+}
+
+// The bare address of one part: what stands in angle brackets, if anything.
+export function addressOf(part) {
+  const named = NAMED.exec(part.trim());
+  return named ? named[1].trim() : part.trim();
 }
 
 export function looksLikeOneAddress(text) {

@@ -17,14 +17,28 @@ export function hasEnded() {
   return programEnded;
 }
 
-// Turns any reply into { status, message }. Error pages of the web layer are
-// HTML, not JSON; the user then gets the HTTP status rather than nothing.
+// Turns any reply into { status, message, fromProgram }, with the members
+// that some replies add: `step` and `reason` (which step of a protect
+// request failed, and a case the page words on its own) and `sizeLimit`
+// (the mail server's announced limit, from a connection test). Error pages
+// of the web layer are HTML, not JSON; the user then gets the HTTP status
+// rather than nothing.
 export async function readStatusReply(response) {
   const text = await response.text();
   try {
     const data = JSON.parse(text);
     if (data && typeof data.message === "string") {
-      return { status: data.status === "success" ? "success" : "error", message: data.message, fromProgram: true };
+      const reply = { status: data.status === "success" ? "success" : "error", message: data.message, fromProgram: true };
+      if (typeof data.step === "string") {
+        reply.step = data.step;
+      }
+      if (typeof data.reason === "string") {
+        reply.reason = data.reason;
+      }
+      if (Number.isSafeInteger(data.size_limit)) {
+        reply.sizeLimit = data.size_limit;
+      }
+      return reply;
     }
   } catch (_) {
     // not JSON: fall through to the generic wording
@@ -48,13 +62,18 @@ export async function send(path, init) {
   }
 }
 
-// POSTs `body` as JSON and answers { status, message, fromProgram }.
-export async function postJson(path, body) {
+// POSTs `body` as JSON and answers { status, message, fromProgram }; with
+// `aborted` set when `signal` called the request off.
+export async function postJson(path, body, signal) {
   const response = await send(path, {
     method: "POST",
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify(body),
+    signal,
   });
+  if (signal && signal.aborted) {
+    return { status: "error", message: "", fromProgram: false, aborted: true };
+  }
   if (!response) {
     return { status: "error", message: programEnded ? ENDED : UNREACHABLE, fromProgram: false };
   }

@@ -1,9 +1,8 @@
-// Hands a protected PDF to the browser as a download under its own name.
-// The object URL stays alive for the file list's "Scarica di nuovo" link
-// until that entry goes away.
+// Hands a file to the browser as a download under its own name. The object
+// URL is the caller's: it stays alive for the file list's "Scarica di nuovo"
+// link until that entry goes away.
 
-export function offerDownload(blob, filename) {
-  const url = URL.createObjectURL(blob);
+export function startDownload(url, filename) {
   const link = document.createElement("a");
   link.href = url;
   link.download = filename;
@@ -11,7 +10,6 @@ export function offerDownload(blob, filename) {
   document.body.append(link);
   link.click();
   link.remove();
-  return url;
 }
 
 export function releaseDownload(url) {

@@ -2,20 +2,18 @@
 // `<id>-error`), the field marked invalid and pointed at its message for
 // screen readers, and the focus moved there. Typing in the field clears it.
 
+import { syncDescription } from "./description.js";
+
 function errorElement(field) {
   return document.getElementById(`${field.id}-error`);
-}
-
-function describedBy(field) {
-  return (field.getAttribute("aria-describedby") || "").split(/\s+/).filter(Boolean);
 }
 
 export function clearFieldError(field) {
   const error = errorElement(field);
   field.removeAttribute("aria-invalid");
-  field.setAttribute("aria-describedby", describedBy(field).filter((id) => id !== error.id).join(" "));
   error.hidden = true;
   error.textContent = "";
+  syncDescription(field);
 }
 
 export function showFieldError(field, text, focusTarget = field) {
@@ -23,8 +21,7 @@ export function showFieldError(field, text, focusTarget = field) {
   error.textContent = text;
   error.hidden = false;
   field.setAttribute("aria-invalid", "true");
-  const ids = describedBy(field).filter((id) => id !== error.id);
-  field.setAttribute("aria-describedby", [error.id, ...ids].join(" "));
+  syncDescription(field);
   focusTarget.focus();
   error.scrollIntoView({ block: "nearest" });
 }

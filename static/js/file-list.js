@@ -1,11 +1,13 @@
 // The list of chosen files: each entry shows the file's name and size, then
-// its upload progress and finally its own result: a download link, or what
-// failed with the program's text as the detail and what can be done next
-// ("Riprova", "Scarica comunque"). Entries stay until removed, so that a
-// second run only takes the files that are not done yet.
+// its upload progress and finally its own result: a download link (and
+// whether the file still waits to be downloaded), or what failed with the
+// program's text as the detail and what can be done next ("Riprova",
+// "Scarica comunque"). Entries stay until removed, so that a second run only
+// takes the files that are not done yet.
 
 import { formatSize } from "./format.js";
 import { releaseDownload } from "./download.js";
+import { copyToClipboard } from "./password.js";
 
 function element(tag, className, text) {
   const node = document.createElement(tag);
@@ -31,6 +33,11 @@ class FileEntry {
   constructor(file, actions) {
     this.file = file;
     this.url = null;
+    // The protected file while the entry is done: { blob, filename }.
+    this.output = null;
+    this.waitsForDownload = false;
+    // What the last failure allowed, for "Scarica comunque"'s wording.
+    this.lastFailure = null;
     this.actions = actions;
     const name = file.name || "(senza nome)";
     this.node = element("li", "file-item");
@@ -50,8 +57,10 @@ class FileEntry {
     this.progress.setAttribute("aria-label", `Avanzamento di ${name}`);
     this.result = element("p", "file-result");
     this.detail = element("p", "file-detail");
+    this.waitNote = element("p", "file-waiting", "Non ancora scaricato: usa «Scarica di nuovo» oppure «Scarica tutti (ZIP)».");
+    this.waitNote.hidden = true;
     this.buttons = element("div", "file-actions");
-    this.node.append(main, this.progress, this.result, this.detail, this.buttons);
+    this.node.append(main, this.progress, this.result, this.waitNote, this.detail, this.buttons);
     this.name = name;
     this.setState("pending", "");
   }
@@ -65,7 +74,7 @@ class FileEntry {
 
   // Neither protected nor refused: what "Proteggi" takes.
   isToDo() {
-    return this.node.dataset.state === "pending" || this.node.dataset.state === "error";
+    return ["pending", "error", "cancelled"].includes(this.node.dataset.state);
   }
 
   hasFailed() {
@@ -86,6 +95,22 @@ class FileEntry {
     this.setState("waiting", "In attesa…");
   }
 
+  // Back to the list's files to do, untouched: a run called off before it
+  // reached this file.
+  pending() {
+    this.progress.hidden = true;
+    this.setState("pending", "");
+  }
+
+  // The upload was called off: nothing of this file reached the program
+  // whole, and "Riprova" sends it again.
+  cancelled() {
+    this.progress.hidden = true;
+    this.setState("cancelled", "Annullato: il file non è stato protetto.");
+    this.buttons.append(button("Riprova", `Riprova ${this.name}`, () => this.actions.retry(this)));
+    this.setLocked(this.actions.isLocked());
+  }
+
   uploading(fraction) {
     this.progress.hidden = false;
     this.progress.value = fraction;
@@ -98,27 +123,51 @@ class FileEntry {
     this.setState("processing", `In elaborazione… (${formatSize(this.file.size)})`);
   }
 
-  succeeded(filename, url, note) {
+  // Whether the file still waits for a click of the user's to reach the
+  // browser's downloads is set apart (setWaiting).
+  succeeded(blob, filename, note) {
     this.forgetDownload();
-    this.url = url;
+    this.output = { blob, filename };
+    this.url = URL.createObjectURL(blob);
     this.progress.hidden = true;
     this.setState("done", `Protetto: ${filename}. ${note}`.trim());
     const link = element("a", "file-download", "Scarica di nuovo");
-    link.href = url;
+    link.href = this.url;
     link.download = filename;
+    link.setAttribute("aria-label", `Scarica di nuovo ${filename}`);
+    link.addEventListener("click", () => this.setWaiting(false));
     this.result.append(" ", link);
   }
 
-  // `explained`: { step, headline, detail } (failure.js). After a failed
-  // save or e-mail the file was protected all the same, so it can still be
-  // had as a download.
-  failed(explained) {
+  setWaiting(waits) {
+    this.waitsForDownload = waits && this.output !== null;
+    this.waitNote.hidden = !this.waitsForDownload;
+    this.actions.waitingChanged();
+  }
+
+  // `explained`: what failed and what can help (failure.js). After a
+  // failed save or e-mail the file was protected all the same, so it can
+  // still be had as a download. `password` is shown when the PDF went out
+  // by e-mail and its password did not, so that it can go another way.
+  failed(explained, password) {
     this.progress.hidden = true;
+    this.lastFailure = explained;
     this.setState("error", explained.headline, explained.detail);
-    if (explained.step === "save" || explained.step === "mail") {
+    if (explained.showPassword) {
+      const shown = element("p", "file-password");
+      shown.append("Password del PDF: ", element("code", "", password), " ");
+      const copy = button("Copia", `Copia la password di ${this.name}`, async () => {
+        copy.textContent = (await copyToClipboard(password)) ? "Copiata" : "Copia non riuscita: selezionala";
+      });
+      shown.append(copy);
+      this.buttons.append(shown);
+    }
+    if (explained.downloadAnyway) {
       this.buttons.append(button("Scarica comunque", `Scarica comunque ${this.name}`, () => this.actions.downloadAnyway(this)));
     }
-    this.buttons.append(button("Riprova", `Riprova ${this.name}`, () => this.actions.retry(this)));
+    if (explained.retry) {
+      this.buttons.append(button("Riprova", `Riprova ${this.name}`, () => this.actions.retry(this)));
+    }
     // A file can fail while the others of its run are still on their way.
     this.setLocked(this.actions.isLocked());
   }
@@ -134,19 +183,24 @@ class FileEntry {
   setLocked(locked) {
     this.removeButton.disabled = locked;
     this.buttons.querySelectorAll("button").forEach((b) => {
-      b.disabled = locked;
+      // Copying the password hurts no run.
+      b.disabled = locked && !b.closest(".file-password");
     });
   }
 
   forgetDownload() {
     releaseDownload(this.url);
     this.url = null;
+    this.output = null;
+    if (this.waitsForDownload) {
+      this.setWaiting(false);
+    }
   }
 }
 
 export class FileList {
-  // actions: { retry(entry), downloadAnyway(entry) }; `onChange(count)`
-  // follows the number of entries.
+  // actions: { retry(entry), downloadAnyway(entry), waitingChanged() };
+  // `onChange(count)` follows the number of entries.
   constructor(list, area, actions, onChange) {
     this.list = list;
     this.area = area;
@@ -173,10 +227,20 @@ export class FileList {
     return this.entries.filter((e) => e.isToDo());
   }
 
+  // The done files that the browser has not been handed yet.
+  waitingForDownload() {
+    return this.entries.filter((e) => e.waitsForDownload);
+  }
+
+  // Every protected file the list holds, as { blob, filename }.
+  outputs() {
+    return this.entries.filter((e) => e.output !== null).map((e) => e.output);
+  }
+
   remove(entry) {
+    this.entries = this.entries.filter((e) => e !== entry);
     entry.forgetDownload();
     entry.node.remove();
-    this.entries = this.entries.filter((e) => e !== entry);
     this.changed();
   }
 

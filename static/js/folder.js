@@ -6,6 +6,7 @@
 import { hold, track } from "./activity.js";
 import { getJson, hasEnded, UNREACHABLE } from "./api.js";
 import { clearFieldError } from "./field-error.js";
+import { rememberNow } from "./remembered.js";
 import { showStatus, clearStatus } from "./status.js";
 
 export function setupFolderChooser() {
@@ -28,6 +29,7 @@ export function setupFolderChooser() {
       showStatus(status, "error", UNREACHABLE);
     } else if (typeof reply.folder === "string" && reply.folder !== "") {
       field.value = reply.folder;
+      rememberNow();
       clearFieldError(field);
       showStatus(status, "info", "Cartella scelta.");
       field.focus();

@@ -1,12 +1,16 @@
 // The opening password's controls: show/hide, the confirmation field (there
-// while the password is hidden), the strength hint, the note on the 127-byte
-// limit, "Genera" and "Copia". Messages go next to the field; the password
-// itself never leaves its inputs.
+// while the password is hidden), the strength hint, the rule every PDF
+// reader needs (told while typing), "Genera" and "Copia". Messages go next
+// to the field; the password itself never leaves its inputs.
+//
+// Both inputs are real password inputs, so that assistive technology never
+// reads the password aloud, marked as a new password with no user name
+// beside them, so that the browser has no login to offer to store.
 
 import { clearFieldError, clearOnEdit, showFieldError } from "./field-error.js";
-import { PDF_PASSWORD_BYTES, strengthHint, utf8Length } from "./password-strength.js";
+import { passwordRuleProblem } from "./password-rule.js";
+import { strengthHint } from "./password-strength.js";
 import { copyToClipboard, generatePassword, setupVisibilityToggle } from "./password.js";
-import { prepareSecret, setMasked } from "./secret-input.js";
 import { showStatus } from "./status.js";
 
 const byId = (id) => document.getElementById(id);
@@ -19,12 +23,10 @@ export function setupPasswordField() {
   const confirmField = byId("password-confirm-field");
   const status = byId("password-status");
   const strength = byId("password-strength");
-  const long = byId("password-long");
+  const rule = byId("password-rule");
 
-  prepareSecret(confirm);
   const setVisible = setupVisibilityToggle(byId("toggle-password"), input, (visible) => {
     confirmField.hidden = visible;
-    setMasked(confirm, !visible);
     if (visible) {
       clearFieldError(confirm);
     }
@@ -33,8 +35,10 @@ export function setupPasswordField() {
   clearOnEdit(input, confirm);
 
   const describe = () => {
-    strength.textContent = strengthHint(input.value);
-    long.hidden = utf8Length(input.value) <= PDF_PASSWORD_BYTES;
+    const problem = passwordRuleProblem(input.value);
+    rule.textContent = problem || "";
+    rule.hidden = problem === null;
+    strength.textContent = problem ? "" : strengthHint(input.value);
   };
   input.addEventListener("input", describe);
 
@@ -67,6 +71,10 @@ export function passwordProblem() {
   const confirm = byId("password-confirm");
   if (input.value === "") {
     return { field: input, message: "La password è obbligatoria." };
+  }
+  const problem = passwordRuleProblem(input.value);
+  if (problem) {
+    return { field: input, message: problem };
   }
   if (confirmNeeded() && confirm.value !== input.value) {
     return { field: confirm, message: "Le due password non coincidono: scrivila di nuovo qui, oppure premi «Mostra» per controllarla." };

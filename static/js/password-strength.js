@@ -1,14 +1,7 @@
 // How hard the opening password is to guess, told in words from its length
-// and the kinds of character in it, and the 127-byte limit of the PDF's
-// password: readers use only the first 127 bytes of its UTF-8 form.
-
-export const PDF_PASSWORD_BYTES = 127;
+// and the kinds of character in it.
 
 const KINDS = [/\p{Ll}/u, /\p{Lu}/u, /\p{Nd}/u, /[^\p{Ll}\p{Lu}\p{Nd}]/u];
-
-export function utf8Length(text) {
-  return new TextEncoder().encode(text).length;
-}
 
 // The hint shown under the field; empty for an empty password.
 export function strengthHint(password) {

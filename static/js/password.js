@@ -2,14 +2,15 @@
 // show/hide, and copying it to the clipboard. The password only ever lives
 // in its own input; nothing here writes it anywhere else.
 
-import { isMasked, prepareSecret, setMasked } from "./secret-input.js";
+import { passwordRuleProblem } from "./password-rule.js";
 
 // No look-alike characters (0/O, 1/l/I), so a password read aloud or copied
-// by hand survives; 20 of these 64 characters give 120 bits.
+// by hand survives; 20 of these 64 characters give 120 bits. All are plain
+// ASCII, which every PDF reader takes as it is.
 const ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789-_.!?#+";
 const LENGTH = 20;
 
-export function generatePassword() {
+function randomPassword() {
   const chars = [];
   const bytes = new Uint8Array(1);
   while (chars.length < LENGTH) {
@@ -22,16 +23,26 @@ export function generatePassword() {
   return chars.join("");
 }
 
-// Wires a "Mostra"/"Nascondi" button to the secret input it controls. The
-// label says what a press does; `onChange(visible)` follows every change.
+// A random password that the program's rule accepts.
+export function generatePassword() {
+  for (;;) {
+    const password = randomPassword();
+    if (passwordRuleProblem(password) === null) {
+      return password;
+    }
+  }
+}
+
+// Wires a "Mostra"/"Nascondi" button to the password input it controls,
+// which it turns into a text input while shown. The label says what a press
+// does; `onChange(visible)` follows every change.
 export function setupVisibilityToggle(button, input, onChange = () => {}) {
-  prepareSecret(input);
   const set = (visible) => {
-    setMasked(input, !visible);
+    input.type = visible ? "text" : "password";
     button.textContent = visible ? "Nascondi" : "Mostra";
     onChange(visible);
   };
-  button.addEventListener("click", () => set(isMasked(input)));
+  button.addEventListener("click", () => set(input.type === "password"));
   return set;
 }
 

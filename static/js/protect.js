@@ -2,22 +2,29 @@
 // POST /encrypt per file, in turn, all with the same options; each file's
 // entry shows its own result. "Proteggi" takes only the files not done yet;
 // a failed file can be tried again on its own, or, when only the save or
-// the e-mail failed, had as a plain download.
+// the e-mail failed, had as a plain download. Everything that can be found
+// wrong before an upload is found before it: the fields, the saved mail
+// account, the size the mail server takes, the folder. "Annulla" calls a
+// run off; leaving the page during one asks first.
 
 import { hold, track } from "./activity.js";
 import { hasEnded } from "./api.js";
-import { readAddressList } from "./addresses.js";
-import { offerDownload } from "./download.js";
+import { addressOf, readAddressList } from "./addresses.js";
+import { DownloadBudget } from "./download-budget.js";
 import { setupDropzone } from "./dropzone.js";
 import { sendForProtection } from "./encrypt.js";
 import { explainProtectFailure } from "./failure.js";
 import { clearFieldError, clearOnEdit, showFieldError } from "./field-error.js";
 import { FileList } from "./file-list.js";
+import { folderProblem } from "./folder-check.js";
+import { formatSize } from "./format.js";
+import { mailSize, rememberSizeLimit, sizeLimit } from "./mail-size.js";
 import { passwordProblem } from "./password-field.js";
 import { hasPdfSignature } from "./pdf-signature.js";
 import { ownerPasswordProblem, restrictionFields } from "./restrictions.js";
-import { hasUnsavedSettings, saveSettingsNow } from "./settings.js";
+import { hasUnsavedSettings, savedSmtpServer, saveSettingsNow } from "./settings.js";
 import { addStatusAction, showStatus, clearStatus } from "./status.js";
+import { downloadZip } from "./zip-download.js";
 
 const byId = (id) => document.getElementById(id);
 
@@ -50,6 +57,9 @@ function problemWith(files, options) {
     return { field: byId("dest-folder"), message: "Indica la cartella di destinazione, oppure disattiva il salvataggio." };
   }
   if (options.sendEmail) {
+    if (savedSmtpServer() === "" && byId("smtp_server").value.trim() === "") {
+      return { field: byId("send-email"), message: "Nessun server SMTP è salvato: indicalo nelle impostazioni e-mail e salvale, oppure disattiva l'invio per e-mail." };
+    }
     if (options.recipients.list === "") {
       return { field: byId("recipient"), message: "Indica il destinatario, oppure disattiva l'invio per e-mail." };
     }
@@ -60,15 +70,53 @@ function problemWith(files, options) {
   return null;
 }
 
-function successNote(options) {
+// The files whose e-mail would be larger than the mail server takes.
+function tooLargeForMail(entries) {
+  const limit = sizeLimit();
+  const large = entries.filter((e) => mailSize(e.file.size) > limit.bytes);
+  if (large.length === 0) {
+    return null;
+  }
+  const names = large.map((e) => `«${e.name}» (${formatSize(e.file.size)})`).join(", ");
+  const whose = limit.announced ? `il limite di ${formatSize(limit.bytes)} indicato dal server di posta` : `${formatSize(limit.bytes)}, il limite di molti servizi di posta`;
+  return `Con la codifica per l'e-mail (circa un terzo in più) ${large.length === 1 ? "questo file supera" : "questi file superano"} ${whose}: ${names}. Il server potrebbe rifiutare l'e-mail.`;
+}
+
+// "Inviato a …", with the recipients the server refused named apart.
+function mailNote(options, refused) {
+  if (refused.length === 0) {
+    return `Inviato per e-mail a ${options.recipients.list}.`;
+  }
+  const refusedSet = new Set(refused.map((a) => addressOf(a).toLowerCase()));
+  const accepted = options.recipients.parts.filter((a) => !refusedSet.has(addressOf(a).toLowerCase()));
+  const to = accepted.length > 0 ? `Inviato a ${accepted.join(", ")}` : "Inviato in copia";
+  return `${to}; rifiutato dal server: ${refused.join(", ")}.`;
+}
+
+function successNote(options, result) {
   const notes = [];
   if (options.saveLocal) {
     notes.push("Salvato anche nella cartella.");
   }
   if (options.sendEmail) {
-    notes.push("Inviato per e-mail.");
+    notes.push(mailNote(options, result.refused));
   }
   return notes.join(" ");
+}
+
+// What a file that was protected again without its save or e-mail says,
+// after `failure` stopped the first try.
+function plainDownloadNote(options, failure) {
+  const step = failure ? failure.step : null;
+  const mailFailed = step === "mail" || step === "password_mail";
+  const parts = [];
+  if (options.saveLocal) {
+    parts.push(mailFailed ? "già salvato nella cartella" : "non salvato nella cartella");
+  }
+  if (options.sendEmail) {
+    parts.push(step === "password_mail" ? "il PDF è stato inviato per e-mail, la password no" : "non inviato per e-mail");
+  }
+  return parts.length > 0 ? `Scaricato; ${parts.join(", ")}.` : "";
 }
 
 function formOptions(options) {
@@ -82,54 +130,64 @@ function formOptions(options) {
   };
 }
 
-async function protectOne(entry, options, note = successNote(options)) {
+// Protects one entry: "done", "failed" or "cancelled".
+async function protectOne(entry, options, { note, budget, signal }) {
   const result = await sendForProtection(entry.file, formOptions(options), {
     onProgress: (fraction) => entry.uploading(fraction),
     onProcessing: () => entry.processing(),
+    signal,
   });
-  if (result.kind === "pdf") {
-    entry.succeeded(result.filename, offerDownload(result.blob, result.filename), note);
-    return true;
+  if (result.kind === "cancelled") {
+    entry.cancelled();
+    return "cancelled";
   }
-  entry.failed(explainProtectFailure(result, options));
-  return false;
+  if (result.kind === "pdf") {
+    rememberSizeLimit(result.sizeLimit);
+    entry.succeeded(result.blob, result.filename, note(result));
+    entry.setWaiting(!budget.offer(entry.url, result.filename));
+    return "done";
+  }
+  entry.failed(explainProtectFailure(result, options), options.password);
+  return "failed";
 }
 
-function summary(done, total) {
+function summary(done, total, waiting, cancelled) {
+  const wait = waiting > 0
+    ? ` ${waiting === 1 ? "Un file aspetta" : `${waiting} file aspettano`} ancora di essere scaricati: premi «Scarica tutti (ZIP)».`
+    : "";
+  if (cancelled) {
+    return ["info", `Annullato: ${done === 1 ? "1 file protetto" : `${done} file protetti`} su ${total}; gli altri restano da proteggere.${wait}`];
+  }
   if (done === total) {
+    if (waiting > 0) {
+      return ["success", `Fatto: ${total === 1 ? "il file è protetto" : `${total} file protetti`}.${wait}`];
+    }
     return ["success", total === 1 ? "Fatto: il file è protetto e scaricato." : `Fatto: ${total} file protetti e scaricati.`];
   }
   if (total === 1) {
     return ["error", "Operazione non riuscita: il motivo è indicato sotto il nome del file."];
   }
-  return ["error", `Completati ${done} file su ${total}: i motivi degli errori sono nell'elenco.`];
-}
-
-// What a file that was protected without its save or e-mail says.
-function plainDownloadNote(options) {
-  const missed = [];
-  if (options.saveLocal) {
-    missed.push("non salvato nella cartella");
-  }
-  if (options.sendEmail) {
-    missed.push("non inviato per e-mail");
-  }
-  return `Solo scaricato (${missed.join(", ")}).`;
+  return ["error", `Completati ${done} file su ${total}: i motivi degli errori sono nell'elenco.${wait}`];
 }
 
 export function setupProtect() {
   const form = byId("protect-form");
   const status = byId("protect-status");
   const button = byId("protect-button");
+  const cancel = byId("cancel-protect");
   let running = false;
+  let uploading = null;
 
   const lock = (on) => {
     running = on;
     form.setAttribute("aria-busy", String(on));
     button.textContent = on ? "Protezione in corso…" : "Proteggi";
     for (const control of form.elements) {
-      hold(control, "protect", on);
+      if (control !== cancel && control !== byId("download-zip")) {
+        hold(control, "protect", on);
+      }
     }
+    cancel.hidden = !on;
     files.setLocked(on);
   };
 
@@ -141,8 +199,9 @@ export function setupProtect() {
   };
 
   // Checks the form, then sends each of `entries` in turn; `adjust` changes
-  // the options typed for this run, `note` words a success from them.
-  const run = async (entries, { adjust = (o) => o, note } = {}) => {
+  // the options typed for this run, `note` words a success from them;
+  // `largeAccepted`: the user chose to send files above the mail limit.
+  const run = async (entries, { adjust = (o) => o, note, largeAccepted = false } = {}) => {
     if (running || hasEnded()) {
       return;
     }
@@ -162,18 +221,48 @@ export function setupProtect() {
       });
       return;
     }
+    const large = options.sendEmail && !largeAccepted ? tooLargeForMail(entries) : null;
+    if (large) {
+      report("error", large);
+      addStatusAction(status, "Proteggi comunque", () => run(entries, { adjust, note, largeAccepted: true }));
+      return;
+    }
     lock(true);
+    if (options.saveLocal) {
+      showStatus(status, "busy", "Controllo della cartella di destinazione…");
+      const folder = await track(() => folderProblem(options.destFolder));
+      if (folder) {
+        lock(false);
+        clearStatus(status);
+        showFieldError(byId("dest-folder"), folder);
+        return;
+      }
+    }
     entries.forEach((e) => e.waiting());
+    uploading = new AbortController();
+    const { signal } = uploading;
+    const budget = new DownloadBudget();
+    const wordSuccess = (result) => (note ? note(typed, entries[0].lastFailure) : successNote(options, result));
     let done = 0;
     await track(async () => {
       for (const [i, entry] of entries.entries()) {
+        if (signal.aborted) {
+          entry.pending();
+          continue;
+        }
         showStatus(status, "busy", `Protezione in corso: file ${i + 1} di ${entries.length}…`);
-        done += (await protectOne(entry, options, note && note(typed))) ? 1 : 0;
+        const outcome = await protectOne(entry, options, { note: wordSuccess, budget, signal });
+        done += outcome === "done" ? 1 : 0;
       }
+      await budget.settled();
     });
+    uploading = null;
     lock(false);
     if (!hasEnded()) {
-      report(...summary(done, entries.length));
+      report(...summary(done, entries.length, files.waitingForDownload().length, signal.aborted));
+      if (files.waitingForDownload().length > 0) {
+        addStatusAction(status, "Scarica tutti (ZIP)", () => downloadAll());
+      }
       const failed = entries.find((e) => e.hasFailed());
       if (failed) {
         // On a small window the file's own message may be out of view.
@@ -182,13 +271,43 @@ export function setupProtect() {
     }
   };
 
+  const zipOffer = byId("zip-offer");
+  const syncZipOffer = () => {
+    const waiting = files.waitingForDownload();
+    zipOffer.hidden = waiting.length === 0;
+    byId("zip-waiting").textContent = waiting.length === 0 ? ""
+      : `Da scaricare (${waiting.length}): ${waiting.map((e) => e.output.filename).join(", ")}. Il browser non permette alla pagina di scaricarli da sola: l'archivio contiene tutti i file protetti dell'elenco.`;
+  };
+
   const files = new FileList(byId("file-list"), byId("file-area"), {
     retry: (entry) => run([entry]),
     downloadAnyway: (entry) => run([entry], {
       adjust: (o) => ({ ...o, saveLocal: false, sendEmail: false }),
       note: plainDownloadNote,
     }),
+    waitingChanged: () => syncZipOffer(),
   }, (count) => byId("dropzone").classList.toggle("dropzone-compact", count > 0));
+
+  const downloadAll = async () => {
+    const waiting = files.waitingForDownload();
+    await downloadZip(files.outputs());
+    waiting.forEach((e) => e.setWaiting(false));
+  };
+  byId("download-zip").addEventListener("click", downloadAll);
+
+  cancel.addEventListener("click", () => {
+    if (uploading) {
+      uploading.abort();
+    }
+  });
+
+  // A reload or a closed tab would cut the uploads short.
+  window.addEventListener("beforeunload", (event) => {
+    if (running) {
+      event.preventDefault();
+      event.returnValue = "";
+    }
+  });
 
   setupDropzone({
     zone: byId("dropzone"),
@@ -208,6 +327,7 @@ export function setupProtect() {
     byId("choose-files").focus();
   });
   clearOnEdit(byId("dest-folder"), byId("recipient"));
+  byId("send-email").addEventListener("change", () => clearFieldError(byId("send-email")));
 
   form.addEventListener("submit", (event) => {
     event.preventDefault();

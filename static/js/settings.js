@@ -2,13 +2,15 @@
 // e-mails, saved with POST /save_settings or tried with POST /test_smtp
 // (which stores them too). The port and the Cc list are checked before
 // either goes out; edits not stored yet are marked, because the mail step
-// of a protect request reads the stored settings, not the panel.
+// of a protect request reads the stored settings, not the panel. A
+// connection test can be called off while it waits on a silent server.
 
 import { hold, track } from "./activity.js";
 import { postJson } from "./api.js";
 import { looksLikeOneAddress, readAddressList } from "./addresses.js";
 import { mailGuidance } from "./failure.js";
 import { clearOnEdit, showFieldError } from "./field-error.js";
+import { rememberSizeLimit } from "./mail-size.js";
 import { setupVisibilityToggle } from "./password.js";
 import { showStatus } from "./status.js";
 
@@ -23,9 +25,15 @@ function snapshot() {
 }
 
 let stored = "";
+let storedServer = "";
 
 export function hasUnsavedSettings() {
   return snapshot() !== stored;
+}
+
+// The SMTP server as stored, which the mail step uses.
+export function savedSmtpServer() {
+  return storedServer;
 }
 
 // Opens the panel and saves it, for a user who has to save first.
@@ -38,9 +46,12 @@ function syncUnsaved() {
   byId("settings-unsaved").hidden = !hasUnsavedSettings();
 }
 
-function markStored() {
-  stored = snapshot();
+// `sent`: the snapshot of what went to the program; `server`: its server.
+function markStored(sent = snapshot(), server = byId("smtp_server").value.trim()) {
+  stored = sent;
+  storedServer = server;
   syncUnsaved();
+  document.dispatchEvent(new CustomEvent("settings-stored"));
 }
 
 // { record } to send, or { field, message } for the first value to fix.
@@ -84,6 +95,8 @@ export function setupSettings() {
   const status = byId("settings-status");
   const saveButton = byId("save-settings");
   const testButton = byId("test-smtp");
+  const cancelButton = byId("cancel-test");
+  let testing = null;
   setupVisibilityToggle(byId("toggle-smtp-pass"), byId("smtp_pass"));
   clearOnEdit(byId("smtp_port"), byId("cc_email"));
   markStored();
@@ -108,12 +121,22 @@ export function setupSettings() {
     busyButton.textContent = busyLabel;
     showStatus(status, "busy", busyLabel);
     const sent = snapshot();
-    const reply = await track(() => postJson(path, read.record));
+    testing = storesAlways ? new AbortController() : null;
+    cancelButton.hidden = testing === null;
+    const reply = await track(() => postJson(path, read.record, testing ? testing.signal : undefined));
+    testing = null;
+    cancelButton.hidden = true;
     if (reply.fromProgram && (storesAlways || reply.status === "success")) {
-      stored = sent;
-      syncUnsaved();
+      markStored(sent, read.record.smtp_server.trim());
     }
-    showReply(status, reply);
+    if (reply.aborted) {
+      showStatus(status, "info", "Verifica annullata: il server SMTP non ha ancora risposto. Le impostazioni potrebbero essere già salvate.");
+    } else {
+      if (reply.sizeLimit !== undefined) {
+        rememberSizeLimit(reply.sizeLimit);
+      }
+      showReply(status, reply);
+    }
     busyButton.textContent = label;
     form.setAttribute("aria-busy", "false");
     [saveButton, testButton].forEach((b) => hold(b, "settings", false));
@@ -124,4 +147,9 @@ export function setupSettings() {
     run("/save_settings", saveButton, "Salvataggio in corso…", false);
   });
   testButton.addEventListener("click", () => run("/test_smtp", testButton, "Verifica in corso…", true));
+  cancelButton.addEventListener("click", () => {
+    if (testing) {
+      testing.abort();
+    }
+  });
 }

@@ -372,11 +372,22 @@ class EncryptTest(unittest.TestCase):
              dict(fields=[("password", "x"), ("save_local", "true"),
                           ("dest_folder", a_file + "/sotto")]),
              BAD_FOLDER),
+            # Folders that exist from the program's working directory: a
+            # relative path is no folder, whatever that directory holds.
+            ("working directory",
+             dict(fields=[("password", "x"), ("save_local", "true"), ("dest_folder", ".")]),
+             BAD_FOLDER),
+            ("relative folder",
+             dict(fields=[("password", "x"), ("save_local", "true"), ("dest_folder", "sotto")]),
+             BAD_FOLDER),
         ]
+        os.makedirs(os.path.join(self.program.cwd, "sotto"), exist_ok=True)
         for label, request, message in cases:
             with self.subTest(label):
                 self.assertStatusReply(self.encrypt(**request), 200, message)
                 self.assertEqual(self.dest_files(), ["file.txt"])
+                for folder in (self.program.cwd, os.path.join(self.program.cwd, "sotto")):
+                    self.assertNotIn("contratto_protetto.pdf", os.listdir(folder))
 
     def test_a_body_that_is_no_multipart_form_holds_no_upload(self):
         cases = [

@@ -20,6 +20,21 @@ TEST(JoinPath, OneSeparatorBetween) {
   for (const auto& [folder, name, joined] : cases) EXPECT_EQ(join_path(folder, name), joined);
 }
 
+TEST(IsAbsolutePath, OnlyPathsThatNeedNoWorkingDirectory) {
+  const std::pair<const char*, bool> cases[] = {
+#ifdef _WIN32
+      {"C:\\Users\\anna", true}, {"c:/Users", true}, {"C:\\", true},
+      {"\\\\server\\share", true}, {"//server/share", true},
+      {"\\cartella", true}, {"/tmp/cartella", true}, {"C:", false}, {"C:cartella", false},
+#else
+      {"/home/anna", true}, {"/", true}, {"//doppia", true},
+      {"C:\\Users", false}, {"~/Documenti", false},
+#endif
+      {".", false}, {"..", false}, {"sotto", false}, {"./sotto", false}, {"", false},
+  };
+  for (const auto& [path, absolute] : cases) EXPECT_EQ(is_absolute_path(path), absolute) << path;
+}
+
 TEST(Dirs, FilesLiveInBaseDir) {
 #ifdef _WIN32
   init_dirs("C:\\app", "C:\\res");

@@ -45,6 +45,9 @@ TEST(CrossSite, PostsAndTheDialogAreGuarded) {
       {"GET", "/select_folder", "http://evil.example", nullptr, true},
       {"GET", "/select_folder", nullptr, "cross-site", true},
       {"GET", "/select_folder", nullptr, "same-origin", false},
+      {"GET", "/check_folder", "http://evil.example", nullptr, true},
+      {"GET", "/check_folder", nullptr, "cross-site", true},
+      {"GET", "/check_folder", nullptr, "same-origin", false},
       {"GET", "/", "http://evil.example", "cross-site", false},  // reading the page needs the Host check only
       {"PUT", "/shutdown", "http://evil.example", nullptr, true},
   };

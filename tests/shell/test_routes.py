@@ -1,8 +1,10 @@
 """The route table, the generic replies, the reply headers and the request checks."""
 
+import json
 import os
 import socket
 import unittest
+import urllib.parse
 
 from program import HOST, PORT, WINDOWS, Program, header, not_on_windows
 
@@ -156,6 +158,48 @@ class RoutesTest(unittest.TestCase):
                 for name, value in NO_CACHE.items():
                     self.assertIn(("\r\n%s: %s\r\n" % (name, value)).encode(), reply)
                 self.assertEqual(self.program.get("/")[0], 200)
+
+    def test_check_folder_answers_only_for_an_absolute_existing_folder(self):
+        folder = os.path.join(self.program.root, "cartella è qui")
+        os.makedirs(os.path.join(folder, "sotto"))
+        a_file = self.program.path("outside.txt")
+        # A relative folder that exists beside the program's working directory
+        # is still no folder: the working directory plays no part.
+        os.makedirs(os.path.join(self.program.cwd, "sotto"), exist_ok=True)
+        quote = urllib.parse.quote
+        cases = [
+            ("?path=" + quote(folder), True),
+            ("?path=" + quote(folder + os.sep), True),
+            ("?path=" + quote(os.path.join(folder, "sotto")), True),
+            ("?path=" + quote(os.path.join(folder, "manca")), False),
+            ("?path=" + quote(a_file), False),
+            ("?path=" + quote(a_file + "/sotto"), False),
+            ("?path=.", False),
+            ("?path=sotto", False),
+            ("?path=" + quote("./sotto"), False),
+            ("?path=", False),
+            ("", False),
+            ("?path=" + quote(folder) + "%00x", False),
+            ("?path=%ZZ", False),
+            ("?altro=" + quote(folder), False),
+        ]
+        for query, is_folder in cases:
+            with self.subTest(query=query):
+                status, headers, body = self.program.get("/check_folder" + query)
+                self.assertEqual(status, 200)
+                self.assertEqual(header(headers, "Content-Type")[0].split(";")[0], "application/json")
+                self.assertNoCache(headers)
+                self.assertEqual(json.loads(body), {"is_folder": is_folder})
+        self.assertEqual(self.program.request("POST", "/check_folder", b"")[0], 405)
+
+    def test_check_folder_is_refused_to_other_sites(self):
+        for hdrs in [{"Origin": "http://evil.example"}, {"Sec-Fetch-Site": "cross-site"}]:
+            with self.subTest(headers=hdrs):
+                status, _, body = self.program.get("/check_folder?path=%2F", headers=hdrs)
+                self.assertEqual(status, 403)
+                self.assertNotIn(b"is_folder", body)
+        status, _, body = self.program.get("/check_folder?path=%2F", headers={"Sec-Fetch-Site": "same-origin"})
+        self.assertEqual((status, json.loads(body)), (200, {"is_folder": True}))
 
 
 @not_on_windows("its templates are inside it, none can go missing")

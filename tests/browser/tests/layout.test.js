@@ -50,6 +50,26 @@ for (const size of SIZES) {
       }, { viewport: size });
     });
 
+    test("«Proteggi» stays in view and uncovered with both switches on, however far the page scrolls", async () => {
+      await withPage(async ({ page }) => {
+        const reachable = () => page.$eval("#protect-button", (el) => {
+          const box = el.getBoundingClientRect();
+          const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+          return box.top >= 0 && box.bottom <= window.innerHeight && (hit === el || el.contains(hit));
+        });
+        await page.check("#save-local");
+        await page.check("#send-email");
+        assert.ok(await reachable(), "Proteggi is out of view with both switches on");
+        await dropFiles(page, Array.from({ length: 8 }, (_, i) => pdfFile(`documento-${i + 1}.pdf`, ["Pagina 1"])));
+        for (const y of [0, 300, 600, 100000]) {
+          await page.evaluate((top) => window.scrollTo(0, top), y);
+          assert.ok(await reachable(), `Proteggi is out of view at scroll ${y}`);
+        }
+        await page.evaluate(() => window.scrollTo(0, 0));
+        await screenshot(page, `25-action-bar-${size.width}`, { fullPage: false });
+      }, { viewport: size });
+    });
+
     test("a refused setting: the message at its field, in view", async () => {
       await withPage(async ({ page }) => {
         await page.click("#settings-panel summary");

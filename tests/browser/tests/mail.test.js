@@ -48,7 +48,8 @@ describe("sending by e-mail", () => {
       const downloads = [];
       page.on("download", (d) => downloads.push(d));
       await recordForms(page);
-      // No SMTP server is configured, so the mail step fails after the save.
+      // The saved SMTP server does not listen, so the mail step fails after
+      // the save.
       await chooseFiles(page, [pdfFile("fattura.pdf", ["Pagina 1", "Pagina 2"])]);
       await fillPassword(page, PASSWORD);
       await page.check("#save-local");
@@ -77,8 +78,8 @@ describe("sending by e-mail", () => {
       assert.ok(refusedWithoutPassword(file));
       assert.deepEqual(pageTexts(file, PASSWORD), ["Pagina 1", "Pagina 2"]);
       assert.equal(await entry(page, 0).getAttribute("data-state"), "done");
-      assert.match(await entry(page, 0).locator(".file-result").textContent(), /non inviato per e-mail/);
-    });
+      assert.match(await entry(page, 0).locator(".file-result").textContent(), /già salvato nella cartella, non inviato per e-mail/);
+    }, { prepare: (program) => fs.writeFileSync(program.path("settings.json"), JSON.stringify({ smtp_server: "127.0.0.1", smtp_port: 9 })) });
     [folder, out].forEach((d) => fs.rmSync(d, { recursive: true, force: true }));
   });
 });

@@ -65,23 +65,31 @@ describe("protecting files", () => {
     fs.rmSync(out, { recursive: true, force: true });
   });
 
-  test("a 1,000-character password: the page notes its length, the program refuses it and nothing is downloaded", async () => {
-    // Accented letters take two bytes each in UTF-8, so the limit falls
-    // inside the text, not at a character count.
-    const long = "Questa è una frase lunga, più lunga di quanto serva. ".repeat(20).slice(0, 1000);
+  test("a password over 127 bytes is refused while typing and never sent; one of exactly 127 bytes opens the file", async () => {
+    const out = tempDir();
+    // Accented letters take two bytes each in UTF-8: 125 bytes of plain
+    // letters and one "è" make 127.
+    const exact = `${"a".repeat(125)}è`;
     await withPage(async ({ page }) => {
-      const downloads = [];
-      page.on("download", (d) => downloads.push(d));
+      const sent = [];
+      page.on("request", (r) => r.url().endsWith("/encrypt") && sent.push(r.url()));
       await chooseFiles(page, [pdfFile("lungo.pdf", ["Pagina 1"])]);
-      await fillPassword(page, long.slice(0, 120));
-      assert.equal(await page.isVisible("#password-long"), false, "the note shows for a password under 127 bytes");
-      await fillPassword(page, long);
-      assert.ok(await page.isVisible("#password-long"), "no note for a password over 127 bytes");
-      assert.match(await page.textContent("#password-long"), /127 byte/);
+      await fillPassword(page, `${exact}x`);
+      assert.ok(await page.isVisible("#password-rule"), "no note for a password over 127 bytes");
+      assert.match(await page.textContent("#password-rule"), /al massimo 127 byte.*ora ne occupa 128/);
+      await page.click("#protect-button");
+      assert.match(await page.textContent("#password-error"), /troppo lunga/);
+      assert.deepEqual(sent, []);
+
+      await fillPassword(page, exact);
+      assert.equal(await page.isVisible("#password-rule"), false, "the note shows for a password of 127 bytes");
+      const downloading = page.waitForEvent("download");
       await protect(page);
-      assert.match(await entry(page, 0).locator(".file-result").textContent(), /La password è troppo lunga \(\d+ byte\)/);
-      assert.deepEqual(downloads, []);
+      const file = await saveDownload(await downloading, out);
+      assert.deepEqual(pageTexts(file, exact), ["Pagina 1"]);
+      assert.ok(refusedWithoutPassword(file));
     });
+    fs.rmSync(out, { recursive: true, force: true });
   });
 
   test("files that are no PDF are refused at once, before any upload", async () => {
@@ -158,15 +166,24 @@ describe("protecting files", () => {
       await page.waitForSelector("#protect-status.status-info");
       assert.equal((await named()).length, 2);
 
-      // A folder that is not there yet fails the third file only; "Riprova"
-      // sends that one again once the folder exists.
+      // A folder that is not there yet is refused at its field, before any
+      // upload; once it exists, the third file goes.
       const folder = path.join(root, "arriva-dopo");
       await page.check("#save-local");
       await page.fill("#dest-folder", `  ${folder}  `);
       await chooseFiles(page, [pdfFile("terzo.pdf", ["Pagina 1"])]);
+      await page.click("#protect-button");
+      await page.waitForSelector("#dest-folder-error:not([hidden])");
+      assert.match(await page.textContent("#dest-folder-error"), /non esiste/);
+      assert.equal((await named()).length, 2);
+      fs.mkdirSync(folder);
+      // A folder in the way of the file's name fails the save of the third
+      // file only; "Riprova" sends that one again once it is gone.
+      fs.mkdirSync(path.join(folder, "terzo_protetto.pdf"));
       await protect(page);
       assert.equal(await entry(page, 2).getAttribute("data-state"), "error");
-      fs.mkdirSync(folder);
+      assert.match(await entry(page, 2).locator(".file-result").textContent(), /Salvataggio nella cartella non riuscito/);
+      fs.rmdirSync(path.join(folder, "terzo_protetto.pdf"));
       await entry(page, 2).getByRole("button", { name: /Riprova/ }).click();
       await page.waitForFunction(() => document.querySelectorAll("#file-list .file-item")[2].dataset.state === "done");
       assert.deepEqual(await named(), ["primo.pdf", "secondo.pdf", "terzo.pdf", "terzo.pdf"]);
@@ -197,10 +214,19 @@ describe("protecting files", () => {
         },
       },
       {
-        field: "recipient", text: /destinatario/,
+        field: "send-email", text: /^Nessun server SMTP è salvato/,
         setUp: async (page) => {
           await page.fill("#dest-folder", folder);
           await page.check("#send-email");
+        },
+      },
+      {
+        field: "recipient", text: /destinatario/,
+        setUp: async (page) => {
+          await page.click("#settings-panel summary");
+          await page.fill("#smtp_server", "smtp.esempio.it");
+          await page.click("#save-settings");
+          await page.waitForSelector("#settings-status.status-success");
           await page.fill("#recipient", "   ");
         },
       },
@@ -286,17 +312,54 @@ describe("saving into a folder", () => {
     [folder, out].forEach((d) => fs.rmSync(d, { recursive: true, force: true }));
   });
 
-  test("a folder that does not exist gets the program's message and no download", async () => {
-    await withPage(async ({ page }) => {
-      const downloads = [];
-      page.on("download", (d) => downloads.push(d));
+  test("a missing, relative or wrong folder is refused at its field before any upload", async () => {
+    const root = tempDir();
+    const aFile = path.join(root, "file.txt");
+    fs.writeFileSync(aFile, "x");
+    await withPage(async ({ page, program }) => {
+      // Relative folders that exist from the program's working directory.
+      fs.mkdirSync(path.join(program.cwd, "sotto"));
+      const uploads = [];
+      const checks = [];
+      page.on("request", (r) => {
+        if (r.url().endsWith("/encrypt")) uploads.push(r.url());
+        if (r.url().includes("/check_folder")) checks.push(decodeURIComponent(new URL(r.url()).searchParams.get("path")));
+      });
       await chooseFiles(page, [pdfFile("contratto.pdf", ["Pagina 1"])]);
       await fillPassword(page, PASSWORD);
       await page.check("#save-local");
-      await page.fill("#dest-folder", path.join(os.tmpdir(), "proteggipdf-nessuna-cartella"));
+      assert.match(await page.textContent("#dest-folder-hint"), /percorso completo.*\/home\/nome\/Documenti/);
+      const cases = [
+        { folder: path.join(root, "manca"), text: /non esiste/, checked: true },
+        { folder: aFile, text: /non esiste/, checked: true },
+        { folder: ".", text: /non è un percorso completo.*\/home\/nome\/Documenti/, checked: false },
+        { folder: "sotto", text: /non è un percorso completo/, checked: false },
+        { folder: "sotto/../..", text: /non è un percorso completo/, checked: false },
+      ];
+      for (const c of cases) {
+        checks.length = 0;
+        await page.fill("#dest-folder", c.folder);
+        await page.click("#protect-button");
+        await page.waitForSelector("#dest-folder-error:not([hidden])");
+        assert.match(await page.textContent("#dest-folder-error"), c.text, c.folder);
+        assert.match(await page.getAttribute("#dest-folder", "aria-describedby"), /dest-folder-error/);
+        assert.deepEqual(checks, c.checked ? [c.folder] : [], c.folder);
+        assert.equal(await page.isDisabled("#protect-button"), false);
+      }
+      assert.deepEqual(uploads, []);
+      assert.deepEqual(fs.readdirSync(path.join(program.cwd, "sotto")), []);
+
+      // A folder that goes away between the check and the save: the
+      // program refuses it in its own words, and nothing is downloaded.
+      const downloads = [];
+      page.on("download", (d) => downloads.push(d));
+      await page.route((url) => url.pathname === "/check_folder", (route) => route.fulfill({ json: { is_folder: true } }));
+      await page.fill("#dest-folder", path.join(root, "sparita"));
       await protect(page);
       assert.equal((await entry(page, 0).locator(".file-result").textContent()).trim(), "La cartella di destinazione non è valida.");
       assert.deepEqual(downloads, []);
+      assert.equal(uploads.length, 1);
     });
+    fs.rmSync(root, { recursive: true, force: true });
   });
 });

@@ -76,13 +76,17 @@ describe("settings panel", () => {
     });
   });
 
-  test("turning on e-mail with no SMTP server set leads to the settings panel", async () => {
+  test("turning on e-mail with no SMTP server saved leads to the settings panel; the notice goes once one is saved", async () => {
     await withPage(async ({ page }) => {
       await page.check("#send-email");
       assert.ok(await page.isVisible("#mail-account-missing"));
       await page.click("#open-settings");
       assert.equal(await page.evaluate(() => document.activeElement.id), "smtp_server");
       await page.fill("#smtp_server", "smtp.esempio.it");
+      // The mail step reads the saved settings, not the panel.
+      assert.ok(await page.isVisible("#mail-account-missing"));
+      await page.click("#save-settings");
+      await page.waitForSelector("#settings-status.status-success");
       assert.equal(await page.isVisible("#mail-account-missing"), false);
     });
   });
@@ -170,6 +174,7 @@ describe("settings panel", () => {
       await page.fill("#smtp_user", "nome.utente");
       assert.ok(await page.isVisible("#settings-unsaved"));
       assert.ok(await page.isVisible("#smtp_user-note"), "no note that a plain login name is also the sender");
+      await page.fill("#smtp_server", "smtp.esempio.it");
 
       await chooseFiles(page, [pdfFile("a.pdf", ["Pagina 1"])]);
       await fillPassword(page, "segreta");

@@ -32,8 +32,14 @@ describe("password helpers", () => {
       assert.equal(await page.textContent("#toggle-password"), "Mostra");
       assert.deepEqual(await page.locator("#toggle-password").boundingBox(), row, "the button moved when its label changed");
       assert.equal(await page.inputValue("#password-confirm"), await page.inputValue("#password"), "Genera left the confirmation empty");
-      // Not a login: the browser must not offer to store it.
-      assert.equal(await page.locator("input[type=password]").count(), 1, "only the SMTP password is a password input");
+      // Not a login: a new password, with no user name field before it.
+      for (const id of ["password", "password-confirm"]) {
+        assert.equal(await page.getAttribute(`#${id}`, "autocomplete"), "new-password", id);
+      }
+      const before = await page.$$eval("#protect-form input", (inputs) => inputs
+        .slice(0, inputs.findIndex((i) => i.id === "password"))
+        .filter((i) => !["file", "checkbox"].includes(i.type)).map((i) => i.id));
+      assert.deepEqual(before, [], "a field before the password could pass for its user name");
 
       const password = await page.inputValue("#password");
       await page.click("#copy-password");

@@ -1,0 +1,33 @@
+// "Scarica tutti (ZIP)": the protected files that the list holds, in one
+// archive built in the page and handed to the browser as a single download
+// on the user's click. PDFs are compressed already, so the archive stores
+// them as they are.
+
+import { zipSync } from "./vendor/fflate/fflate.js";
+import { releaseDownload, startDownload } from "./download.js";
+
+export const ZIP_NAME = "PDF_protetti.zip";
+
+// Two uploads of one name give two entries: the second becomes
+// "nome (2)_protetto.pdf".
+function uniqueName(name, taken) {
+  let candidate = name;
+  for (let n = 2; taken.has(candidate); n += 1) {
+    candidate = name.replace(/(_protetto)?(\.pdf)?$/i, (suffix) => ` (${n})${suffix}`);
+  }
+  taken.add(candidate);
+  return candidate;
+}
+
+// outputs: [{ blob, filename }]
+export async function downloadZip(outputs) {
+  const taken = new Set();
+  const files = {};
+  for (const { blob, filename } of outputs) {
+    files[uniqueName(filename, taken)] = [new Uint8Array(await blob.arrayBuffer()), { level: 0 }];
+  }
+  const url = URL.createObjectURL(new Blob([zipSync(files)], { type: "application/zip" }));
+  startDownload(url, ZIP_NAME);
+  // The browser has taken the file once the click's navigation is done.
+  setTimeout(() => releaseDownload(url), 60000);
+}

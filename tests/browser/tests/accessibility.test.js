@@ -1,0 +1,89 @@
+// What a screen reader gets from the page: the opening password never in
+// clear, only the hints that are shown, names that tell one control from
+// another, and targets large enough to hit.
+
+const assert = require("node:assert/strict");
+const { describe, test } = require("node:test");
+const { accessibilityTree, accessibleNode } = require("../support/accessibility.js");
+const { chooseFiles, fillPassword, pdfFile, protect } = require("../support/actions.js");
+const { withPage } = require("../support/session.js");
+
+const SECRET = "Segreto-PDF-42";
+const SIZES = [{ width: 1280, height: 800 }, { width: 390, height: 844 }];
+
+describe("the opening password", () => {
+  test("its value is masked in the accessibility tree, in the field and in its confirmation", async () => {
+    await withPage(async ({ page }) => {
+      await fillPassword(page, SECRET);
+      assert.equal(await page.inputValue("#password-confirm"), SECRET);
+      const tree = await accessibilityTree(page);
+      assert.equal(JSON.stringify(tree).includes(SECRET), false, "the password is in the accessibility tree");
+      const field = await accessibleNode(page, "textbox", "Password di apertura");
+      assert.notEqual(field.value, "", "the field's value is not even masked");
+      // Shown on request, it is the user's choice that it be read.
+      await page.click("#toggle-password");
+      assert.equal((await accessibleNode(page, "textbox", "Password di apertura")).value, SECRET);
+      await page.click("#toggle-password");
+      assert.equal(JSON.stringify(await accessibilityTree(page)).includes(SECRET), false);
+    });
+  });
+});
+
+describe("descriptions", () => {
+  test("a field is described only by the hints that are shown", async () => {
+    await withPage(async ({ page }) => {
+      const described = async (role, name) => (await accessibleNode(page, role, name)).description;
+
+      await page.fill("#password", "abc");
+      const short = await described("textbox", "Password di apertura");
+      assert.match(short, /Robustezza: debole/);
+      assert.doesNotMatch(short, /127 byte|troppo lunga/);
+      await page.fill("#password", "x".repeat(128));
+      assert.match(await described("textbox", "Password di apertura"), /troppo lunga/);
+      await page.fill("#password", "perché\u00a0no");
+      assert.match(await described("textbox", "Password di apertura"), /spazio speciale/);
+
+      await page.check("#send-email");
+      // No server saved: the switch says so.
+      assert.match(await described("switch", "Invia per e-mail"), /Nessun server SMTP è ancora salvato/);
+      await page.fill("#recipient", "cliente@esempio.it");
+      assert.doesNotMatch(await described("textbox", "Destinatario"), /Non è un indirizzo/);
+
+      await page.click("#settings-panel summary");
+      await page.fill("#smtp_user", "cliente@esempio.it");
+      assert.doesNotMatch(await described("textbox", "Utente (è anche il mittente)"), /Non è un indirizzo/);
+      await page.fill("#smtp_user", "mario");
+      assert.match(await described("textbox", "Utente (è anche il mittente)"), /Non è un indirizzo/);
+      await page.fill("#smtp_server", "smtp.esempio.it");
+      await page.click("#save-settings");
+      await page.waitForSelector("#settings-status.status-success");
+      assert.equal(await described("switch", "Invia per e-mail"), "");
+    });
+  });
+
+  test("the summary's arrow is no part of its name", async () => {
+    await withPage(async ({ page }) => {
+      const tree = await accessibilityTree(page);
+      const summary = tree.filter((n) => n.role === "DisclosureTriangle");
+      assert.equal(summary.length, 1);
+      assert.doesNotMatch(summary[0].name, /▸/);
+      assert.match(summary[0].name, /^Impostazioni e-mail/);
+    });
+  });
+});
+
+for (const size of SIZES) {
+  test(`at ${size.width}x${size.height} each «Scarica di nuovo» names its file and is at least 24 px tall`, async () => {
+    await withPage(async ({ page }) => {
+      await chooseFiles(page, [pdfFile("primo.pdf", ["Pagina 1"]), pdfFile("secondo.pdf", ["Pagina 1"])]);
+      await fillPassword(page, SECRET);
+      await protect(page);
+      const tree = await accessibilityTree(page);
+      const links = tree.filter((n) => n.role === "link" && n.name.startsWith("Scarica di nuovo")).map((n) => n.name);
+      assert.deepEqual(links, ["Scarica di nuovo primo_protetto.pdf", "Scarica di nuovo secondo_protetto.pdf"]);
+      for (const box of await page.locator(".file-download").evaluateAll((els) => els.map((e) => e.getBoundingClientRect().height))) {
+        assert.ok(box >= 24, `a link is ${box} px tall`);
+      }
+    }, { viewport: size });
+  });
+}
