@@ -38,7 +38,11 @@ void try_account(const Json& record) {
 
 Reply test_smtp(Request& request) {
   const Json record = posted_settings(request.json);
-  save_settings(record);
+  try {
+    save_settings(record);
+  } catch (const SettingsNotWritten& failure) {
+    return settings_not_written_reply(failure);
+  }
   try {
     try_account(record);
   } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #include "protect/encrypted_filename.h"
 
+#include <string>
+
 namespace {
 
 const char kSuffix[] = "_protetto.pdf";
@@ -23,11 +25,23 @@ bool is_control(char c) {
   return byte < 0x20 || byte == 0x7f;
 }
 
+// Characters that Windows refuses in a file name (the separators are gone
+// already); elsewhere any of them may be saved.
+#ifdef _WIN32
+constexpr char kForbidden[] = "<>:\"|?*";
+#else
+constexpr char kForbidden[] = "";
+#endif
+
+bool is_forbidden(char c) {
+  return c != '\0' && std::char_traits<char>::find(kForbidden, sizeof kForbidden - 1, c);
+}
+
 }  // namespace
 
 std::string encrypted_filename(const std::string& client_filename) {
   std::string name = without_extension(last_component(client_filename)) + kSuffix;
   for (char& c : name)
-    if (is_control(c)) c = '_';
+    if (is_control(c) || is_forbidden(c)) c = '_';
   return name;
 }

@@ -8,6 +8,10 @@ let programEnded = false;
 
 export const UNREACHABLE = "Il programma non risponde: potrebbe essere stato chiuso. Riavvialo e ricarica la pagina.";
 const ENDED = "Il programma è stato chiuso.";
+// Cases that a reply names in `reason`, put into words above its message.
+const REASONS = new Map([
+  ["base_dir_not_writable", "Le impostazioni non si possono salvare accanto al programma: spostalo in una cartella tua, per esempio Documenti, e avvialo da lì."],
+]);
 
 export function markEnded() {
   programEnded = true;
@@ -24,7 +28,9 @@ export async function readStatusReply(response) {
   try {
     const data = JSON.parse(text);
     if (data && typeof data.message === "string") {
-      return { status: data.status === "success" ? "success" : "error", message: data.message, fromProgram: true };
+      const reason = REASONS.get(data.reason);
+      const message = reason ? `${reason} ${data.message}` : data.message;
+      return { status: data.status === "success" ? "success" : "error", message, fromProgram: true };
     }
   } catch (_) {
     // not JSON: fall through to the generic wording

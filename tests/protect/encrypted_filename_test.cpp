@@ -58,3 +58,12 @@ TEST(EncryptedFilename, ControlCharactersBecomeUnderscores) {
     EXPECT_EQ(name.find('\0'), std::string::npos);
   }
 }
+
+TEST(EncryptedFilename, CharactersWindowsForbidsBecomeUnderscoresThere) {
+  const std::string name = encrypted_filename("a<b>c\"d|e?f*g.pdf");
+#ifdef _WIN32
+  EXPECT_EQ(name, "a_b_c_d_e_f_g_protetto.pdf");
+#else
+  EXPECT_EQ(name, "a<b>c\"d|e?f*g_protetto.pdf");
+#endif
+}
