@@ -13,6 +13,8 @@ test: deps-test node-deps build
 # The Windows program, cross-built against the static libraries that
 # scripts/windows/deps.sh builds (or finds in its cache), then stripped.
 # Configured afresh each time, since a changed recipe means another prefix.
+# Beside it goes LEGGIMI.txt, for the person who gets the exe: UTF-8 with a
+# byte-order mark and CR LF, as Notepad reads it on any Windows 10.
 WINDOWS_BUILD := build-windows
 windows: deps-windows
 	MINGW_DEPS=$$(scripts/windows/deps.sh) && export MINGW_DEPS && \
@@ -21,6 +23,7 @@ windows: deps-windows
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target proteggipdf
 	mkdir -p dist
 	x86_64-w64-mingw32-strip -o dist/proteggipdf.exe $(WINDOWS_BUILD)/proteggipdf.exe
+	{ printf '\357\273\277'; sed 's/$$/\r/' src/shell/windows/LEGGIMI.txt; } > dist/LEGGIMI.txt
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -10,15 +10,16 @@ libgmime-3.0-dev libqpdf-dev nlohmann-json3-dev libkainjow-mustache-dev
 libssl-dev libgtest-dev libmimalloc-dev libidn-dev xdg-utils"
 
 # The Windows program's cross-build: the toolchain, Debian's source
-# packages and the build tools their recipes use, and Wine to run it.
+# packages and the build tools their recipes use, Wine to run it, and PIL
+# to make its icon.
 windows="cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix
 gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev binutils-mingw-w64-x86-64
 ninja-build meson autoconf automake libtool nlohmann-json3-dev
-libkainjow-mustache-dev wine wine64"
+libkainjow-mustache-dev wine wine64 python3-pil"
 
 test="$build $windows qpdf mupdf-tools python3 python3-aiosmtpd python3-cryptography openssl
 nodejs npm chromium xvfb zenity xdotool
-clang libclang-rt-14-dev iproute2 postfix dovecot-core"
+clang libclang-rt-14-dev iproute2 postfix dovecot-core python3-pefile"
 
 case "${1:-}" in
   build) wanted=$build ;;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <curl/curl.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include "mail/smtp_trace.h"
@@ -63,9 +64,13 @@ int on_socket(void* connection, curl_socket_t, curlsocktype) {
 }
 
 // curl brings its own CA bundle; the system's store (and SSL_CERT_FILE)
-// is what the server must verify against.
+// is what the server must verify against. A default location that does not
+// exist (on Windows, a folder of the machine that built OpenSSL, read as a
+// URI) leaves errors in the thread's queue, and curl would report the first
+// of them in place of the verification's own reason.
 CURLcode on_ssl_context(CURL*, void* ssl_context, void*) {
   SSL_CTX_set_default_verify_paths(static_cast<SSL_CTX*>(ssl_context));
+  ERR_clear_error();
   return CURLE_OK;
 }
 

@@ -42,7 +42,11 @@ std::optional<std::uint64_t> try_account(const Json& record) {
 
 Reply test_smtp(Request& request) {
   const Json record = posted_settings(request.json);
-  save_settings(record);
+  try {
+    save_settings(record);
+  } catch (const SettingsNotWritten& failure) {
+    return settings_not_written_reply(failure);
+  }
   std::optional<std::uint64_t> size_limit;
   try {
     size_limit = try_account(record);

@@ -6,7 +6,8 @@
 #include "shell/reply.h"
 #include "shell/request.h"
 
-// A status reply with HTTP 200 whether or not the account works. A body
-// that is no JSON object, a port that does not convert or a failed save
-// throw, and the web layer answers with its generic 500.
+// A status reply with HTTP 200 whether or not the account works. Settings
+// that cannot be written beside the program are settings_not_written_reply
+// (500). A body that is no JSON object, a port that does not convert or any
+// other failed save throw, and the web layer answers with its generic 500.
 Reply test_smtp(Request& request);

@@ -1,5 +1,7 @@
 #include "protect/encrypted_filename.h"
 
+#include <string>
+
 namespace {
 
 const char kSuffix[] = "_protetto.pdf";
@@ -39,6 +41,18 @@ size_t bidi_control_at(const std::string& name, size_t at) {
   return 0;
 }
 
+// Characters that Windows refuses in a file name (the separators are gone
+// already); elsewhere any of them may be saved.
+#ifdef _WIN32
+constexpr char kForbidden[] = "<>:\"|?*";
+#else
+constexpr char kForbidden[] = "";
+#endif
+
+bool is_forbidden(char c) {
+  return c != '\0' && std::char_traits<char>::find(kForbidden, sizeof kForbidden - 1, c);
+}
+
 }  // namespace
 
 std::string encrypted_filename(const std::string& client_filename) {
@@ -50,7 +64,7 @@ std::string encrypted_filename(const std::string& client_filename) {
       name += '_';
       at += length;
     } else {
-      name += is_control(formed[at]) ? '_' : formed[at];
+      name += is_control(formed[at]) || is_forbidden(formed[at]) ? '_' : formed[at];
       ++at;
     }
   }

@@ -14,6 +14,10 @@ Reply api_save_settings(Request& request) {
     // Moved, not copied: a copy would recurse through a deeply nested value.
     if (member != body.end()) record[item.key()] = std::move(*member);
   }
-  save_settings(record);
+  try {
+    save_settings(record);
+  } catch (const SettingsNotWritten& failure) {
+    return settings_not_written_reply(failure);
+  }
   return status_reply("success", "Impostazioni salvate con successo.");
 }

@@ -8,5 +8,7 @@
 
 // Overlays the ten settings keys present in the JSON body (any value, null
 // included) on the stored record and saves it. A body that is no object is
-// HttpError{400}; a failed save propagates (the generic 500).
+// HttpError{400}; settings that cannot be written beside the program are
+// settings_not_written_reply; any other failed save propagates (the generic
+// 500).
 Reply api_save_settings(Request& request);

@@ -6,7 +6,18 @@
 // and a load running meanwhile sees one whole file or the other.
 #pragma once
 
+#include <stdexcept>
+
 #include <nlohmann/json.hpp>
+
+#include "shell/reply.h"
+
+// The key file or settings.json could not be written beside the program
+// (base_dir): a folder that is not the user's own, a full disk. The text is
+// the failure's own.
+struct SettingsNotWritten : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // The ten members with their defaults, in their fixed order.
 nlohmann::ordered_json default_settings();
@@ -20,7 +31,13 @@ nlohmann::ordered_json default_settings();
 nlohmann::ordered_json load_settings();
 
 // Writes `record` as settings.json with a set smtp_pass sealed; `record`
-// itself is left unchanged. Throws when sealing or writing fails, or when
-// `record` nests deeper than kMaxNesting; settings.json then keeps its
-// previous content (or stays absent).
+// itself is left unchanged. Throws when sealing or writing fails
+// (SettingsNotWritten for the files' failures), or when `record` nests
+// deeper than kMaxNesting; settings.json then keeps its previous content
+// (or stays absent).
 void save_settings(const nlohmann::ordered_json& record);
+
+// The reply of a route whose save failed so: HTTP 500, status "error", the
+// failure's text, and "reason": "base_dir_not_writable", which the page
+// words on its own (the program belongs in a folder of the user's own).
+Reply settings_not_written_reply(const SettingsNotWritten& failure);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "shell/long_path_windows.h"
 #include "shell/temporary_name.h"
 #include "shell/utf16_windows.h"
 
@@ -38,10 +39,11 @@ std::string system_message(DWORD error) {
   throw std::runtime_error(system_message(error) + ": " + path);
 }
 
-// A path that is no UTF-8 names no file the system could reach.
+// A path that is no UTF-8 names no file the system could reach. A long one
+// takes the form that reaches past MAX_PATH.
 std::wstring wide(const std::string& path) {
   try {
-    return to_utf16(path);
+    return long_path(to_utf16(path));
   } catch (const std::system_error&) {
     fail(ERROR_NO_UNICODE_TRANSLATION, path);
   }
@@ -144,7 +146,7 @@ class WindowsFileSystem : public FileSystem {
 
   bool is_directory(const std::string& path) override {
     try {
-      const DWORD attributes = GetFileAttributesW(to_utf16(path).c_str());
+      const DWORD attributes = GetFileAttributesW(long_path(to_utf16(path)).c_str());
       return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     } catch (const std::system_error&) {
       return false;  // a path that is no UTF-8 names no directory

@@ -2,12 +2,12 @@
 // executable carries them), registers the routes, starts the browser
 // timer and runs the HTTP service on 127.0.0.1:5001.
 //
-// The main thread only starts things; the service runs on its own threads
-// and the process ends through POST /shutdown (or from outside). A failure
-// before the service listens ends the process with status 1 and the
-// failure's text as one line on stderr.
+// The main thread only starts things, then serves the notification-area
+// icon (on Windows); the service runs on its own threads and the process
+// ends through POST /shutdown, the icon's menu, or from outside. A failure
+// before the service listens ends the process with status 1, told in
+// Italian with the failure's own text (start_failure.h).
 #include <exception>
-#include <iostream>
 #include <thread>
 
 #include <Poco/Exception.h>
@@ -19,38 +19,73 @@
 #include "shell/http_service.h"
 #include "shell/resource_dir.h"
 #include "shell/routes.h"
+#include "shell/start_failure.h"
+#include "shell/tray.h"
 
 namespace {
 
-int report_failure(const std::exception& failure) {
+// What the user is told of each failure before the service listens.
+constexpr char kNoFolder[] =
+    "Proteggi PDF non può avviarsi: non riesce a sapere in quale cartella si trova.";
+constexpr char kNoResources[] =
+    "Proteggi PDF non può avviarsi: non riesce a preparare i file della sua pagina, né nella "
+    "cartella dei dati dell'utente né in quella dei file temporanei. Controlla che il disco "
+    "non sia pieno e che la tua cartella utente si possa scrivere, poi avvia di nuovo "
+    "Proteggi PDF.";
+constexpr char kNoNetwork[] =
+    "Proteggi PDF non può avviarsi: la rete del computer non è disponibile. Riavvia il "
+    "computer, poi avvia di nuovo Proteggi PDF.";
+constexpr char kPortTaken[] =
+    "Proteggi PDF non può avviarsi: la porta 5001 di questo computer è già usata da un altro "
+    "programma. Chiudi quel programma, poi avvia di nuovo Proteggi PDF.";
+
+std::string reason_of(const std::exception& failure) {
   const auto* poco = dynamic_cast<const Poco::Exception*>(&failure);
-  std::cerr << (poco ? poco->displayText() : std::string(failure.what())) << std::endl;
+  return poco ? poco->displayText() : std::string(failure.what());
+}
+
+int report_failure(const char* message, const std::exception& failure) {
+  report_start_failure(message, reason_of(failure));
   return 1;
 }
 
 }  // namespace
 
 int main() {
+  const bool another_copy = another_copy_runs();
+  std::string base_dir;
   try {
-    const std::string base_dir = executable_dir();
+    base_dir = executable_dir();
+  } catch (const std::exception& failure) {
+    return report_failure(kNoFolder, failure);
+  }
+  try {
     init_dirs(base_dir, find_resource_dir(base_dir));
+  } catch (const std::exception& failure) {
+    return report_failure(kNoResources, failure);
+  }
+  try {
     // Winsock on Windows; statically linked POCO does not start it by itself.
     Poco::Net::initializeNetwork();
     // Before the browser timer: another user's copy on the port must not
     // send this user to that user's page.
     refuse_port_of_other_user();
   } catch (const std::exception& failure) {
-    return report_failure(failure);
+    return report_failure(kNoNetwork, failure);
   }
   const auto& table = route_table();
   std::thread timer = start_browser_timer();
   try {
     run_http_service(table);
   } catch (const std::exception& failure) {
-    const int status = report_failure(failure);
+    // This user's own copy serves already: its page opens, nothing to tell.
+    if (another_copy)
+      note_start_failure(reason_of(failure));
+    else
+      report_failure(kPortTaken, failure);
     timer.join();  // the browser is still asked once, as on every start
-    return status;
+    return 1;
   }
   timer.detach();
-  for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
+  run_tray(open_browser);
 }

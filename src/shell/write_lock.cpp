@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "shell/child_processes.h"
+#include "shell/tray.h"
 
 namespace {
 std::shared_mutex g_shutdown_lock;
@@ -17,5 +18,6 @@ void end_process(int status) {
   // Never released: once held, no new write can start before the exit.
   g_shutdown_lock.lock();
   end_children();  // a dialog left open must not outlive the program
+  remove_tray();   // nor its icon in the notification area
   std::_Exit(status);
 }

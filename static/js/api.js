@@ -8,6 +8,10 @@ let programEnded = false;
 
 export const UNREACHABLE = "Il programma non risponde: potrebbe essere stato chiuso. Riavvialo e ricarica la pagina.";
 const ENDED = "Il programma è stato chiuso.";
+// Cases that a reply names in `reason`, put into words above its message.
+const REASONS = new Map([
+  ["base_dir_not_writable", "Le impostazioni non si possono salvare accanto al programma: spostalo in una cartella tua, per esempio Documenti, e avvialo da lì."],
+]);
 
 export function markEnded() {
   programEnded = true;
@@ -28,7 +32,10 @@ export async function readStatusReply(response) {
   try {
     const data = JSON.parse(text);
     if (data && typeof data.message === "string") {
-      const reply = { status: data.status === "success" ? "success" : "error", message: data.message, fromProgram: true };
+      // A reason the program names gets its sentence of guidance first.
+      const guidance = REASONS.get(data.reason);
+      const message = guidance ? `${guidance} ${data.message}` : data.message;
+      const reply = { status: data.status === "success" ? "success" : "error", message, fromProgram: true };
       if (typeof data.step === "string") {
         reply.step = data.step;
       }

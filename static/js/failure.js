@@ -50,7 +50,7 @@ function saveSentence(message) {
   if (FOLDER_NOT_WRITABLE.test(message)) {
     return "Non è possibile scrivere nella cartella di destinazione: scegline un'altra o controlla i permessi.";
   }
-  return "Il salvataggio nella cartella non è riuscito.";
+  return "Controlla la cartella di destinazione e riprova.";
 }
 
 function protectFailure(reason) {

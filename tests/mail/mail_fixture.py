@@ -64,7 +64,7 @@ class ProgramCase(unittest.TestCase):
         cls.program.__exit__(None, None, None)
 
     def setUp(self):
-        self.log_start = len(self.program.stderr())
+        self.log_start = len(self.program.log())
         for name in ("settings.json", "secret.key"):
             try:
                 os.remove(self.program.path(name))
@@ -80,5 +80,5 @@ class ProgramCase(unittest.TestCase):
             return json.load(f)
 
     def new_log(self):
-        """What the program wrote to stderr since the test began."""
-        return self.program.stderr()[self.log_start:]
+        """What the program logged since the test began."""
+        return self.program.log()[self.log_start:]

@@ -75,3 +75,12 @@ TEST(EncryptedFilename, BidirectionalControlsBecomeUnderscores) {
   };
   for (const auto& [sent, expected] : cases) EXPECT_EQ(encrypted_filename(sent), expected);
 }
+
+TEST(EncryptedFilename, CharactersWindowsForbidsBecomeUnderscoresThere) {
+  const std::string name = encrypted_filename("a<b>c\"d|e?f*g.pdf");
+#ifdef _WIN32
+  EXPECT_EQ(name, "a_b_c_d_e_f_g_protetto.pdf");
+#else
+  EXPECT_EQ(name, "a<b>c\"d|e?f*g_protetto.pdf");
+#endif
+}

@@ -12,6 +12,7 @@ files travel inside it, so the copy is the executable alone). Tests that
 cannot apply to the Windows executable say why through `not_on_windows`.
 """
 
+import getpass
 import http.client
 import json
 import os
@@ -41,6 +42,12 @@ SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."
 def not_on_windows(reason):
     """Skips a test or class when the program is the Windows executable."""
     return unittest.skipIf(WINDOWS, "Windows executable: " + reason)
+
+
+def wine_local_appdata():
+    """%LOCALAPPDATA% of the Wine prefix, as a Linux path."""
+    return os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", getpass.getuser(),
+                        "AppData", "Local")
 
 
 def new_wine_session():
@@ -148,6 +155,18 @@ class Program:
     def stderr(self):
         with open(self.stderr_path, "rb") as f:
             return f.read().decode("utf-8", "replace")
+
+    def log(self):
+        """The program's log: its stderr, or the Windows program's log file
+        (of every program run in the Wine prefix)."""
+        if not WINDOWS:
+            return self.stderr()
+        try:
+            with open(os.path.join(wine_local_appdata(), "ProteggiPDF", "proteggipdf.log"),
+                      "rb") as f:
+                return f.read().decode("utf-8")
+        except FileNotFoundError:
+            return ""
 
     def browser_calls(self):
         try:

@@ -1,0 +1,242 @@
+"""The Windows program where a Windows user meets it, under Wine on an Xvfb
+display of the test's own: the menu of its notification-area icon, and the
+message box of a start that fails.
+
+The menu is driven by the window messages it sends: a small Windows
+program (send_command.c, built here with mingw-w64) posts WM_COMMAND with
+the item's id to the icon's window, found by its class. The message box's
+text is read from Wine's msgbox debug channel (WINEDEBUG=+msgbox), which
+traces the text of every box that opens; the box is then closed with
+xdotool, as a user presses Enter on it.
+"""
+
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import uuid
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "protect"))
+
+import pdf_fixtures  # noqa: E402
+from pdf_fixtures import qpdf_ok  # noqa: E402
+from program import HOST, PORT, WINDOWS, Program, new_wine_session, wine_local_appdata  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+URL = re.compile(r"^http://127\.0\.0\.1:5001/\?r=\d+$")
+TRAY_WINDOW = "ProteggiPDF.Tray"
+OPEN, CLOSE = 1, 2
+PASSWORD = "chiave-ò"
+PORT_TAKEN = ("Proteggi PDF non può avviarsi: la porta 5001 di questo computer è già usata da "
+              "un altro programma.")
+NO_RESOURCES = ("Proteggi PDF non può avviarsi: non riesce a preparare i file della sua "
+                "pagina")
+# Wine's trace of a box's text: L"..." with \n and \XXXX escapes.
+BOX_TRACE = re.compile(r'trace:msgbox:MSGBOX_OnInit L"((?:[^"\\]|\\.)*)"')
+
+
+def wait_for(predicate, timeout=30.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    return predicate()
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
+         "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, ":" + number
+
+
+def box_texts(stderr):
+    def unescape(text):
+        text = re.sub(r"\\([0-9a-fA-F]{4})", lambda m: chr(int(m.group(1), 16)), text)
+        return text.replace("\\n", "\n").replace('\\"', '"').replace("\\\\", "\\")
+    return [unescape(m.group(1)) for m in BOX_TRACE.finditer(stderr)]
+
+
+@unittest.skipUnless(WINDOWS and shutil.which("Xvfb") and shutil.which("xdotool"),
+                     "the Windows executable under Wine, Xvfb and xdotool")
+class WindowsUserTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb, cls.display = start_xvfb()
+        cls.tools = tempfile.mkdtemp(prefix="wine-tools-")
+        cls.sender = os.path.join(cls.tools, "send_command.exe")
+        subprocess.run(["x86_64-w64-mingw32-gcc", "-municode", "-o", cls.sender,
+                        os.path.join(HERE, "send_command.c")], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        new_wine_session()
+        cls.xvfb.kill()
+        cls.xvfb.wait()
+        shutil.rmtree(cls.tools, ignore_errors=True)
+
+    def setUp(self):
+        new_wine_session()  # the programs of this test open their windows here
+
+    def program(self, **env):
+        return Program(env={"DISPLAY": self.display, **env}, start=False)
+
+    def menu(self, command):
+        """The menu item `command`, chosen at once."""
+        sender = self.menu_ready(command)
+        self.choose(sender)
+
+    def menu_ready(self, command):
+        """A sender of the menu item `command` that has found the icon's
+        window and waits to be told to send it (choose)."""
+        sender = subprocess.Popen(["wine", self.sender, TRAY_WINDOW, str(command)],
+                                  env={**os.environ, "DISPLAY": self.display},
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.assertIn("ready", sender.stdout.readline(), "no notification-area window")
+        return sender
+
+    def choose(self, sender):
+        sender.stdin.write("\n")
+        sender.stdin.close()
+        self.assertEqual(sender.wait(timeout=60), 0)
+        sender.stdout.close()
+
+    def close_box(self, program):
+        """Waits for the program's message box and presses Enter on it."""
+        env = {**os.environ, "DISPLAY": self.display}
+        found = wait_for(lambda: subprocess.run(
+            ["xdotool", "search", "--name", "^Proteggi PDF$"], env=env, capture_output=True,
+            text=True).stdout.split())
+        self.assertTrue(found, "no message box: " + program.stderr())
+        subprocess.run(["xdotool", "windowfocus", "--sync", found[0], "key", "Return"], env=env,
+                       timeout=30)
+
+    def assertBoxEnds(self, program, expected):
+        """The box opens with `expected` at the start of its text, closes with
+        Enter, and the program then ends with a status other than 0."""
+        self.close_box(program)
+        code = program.proc.wait(timeout=30)
+        self.assertNotEqual(code, 0)
+        texts = box_texts(program.stderr())
+        self.assertEqual(len(texts), 1, program.stderr())
+        self.assertTrue(texts[0].startswith(expected[:150]), texts[0])
+        self.assertIn(expected, program.stderr())
+
+    # --- the notification-area menu -------------------------------------
+
+    def test_open_asks_for_the_launch_url_once_more(self):
+        with self.program() as program:
+            program.start()
+            self.assertTrue(wait_for(lambda: len(program.browser_calls()) == 1))
+            self.menu(OPEN)
+            calls = wait_for(lambda: len(program.browser_calls()) >= 2 and program.browser_calls())
+            time.sleep(1.0)
+            calls = program.browser_calls()
+            self.assertEqual(len(calls), 2, calls)
+            self.assertTrue(URL.match(calls[1]), calls[1])
+            self.assertIsNone(program.proc.poll())
+            self.assertEqual(program.get("/")[0], 200)
+
+    def test_close_waits_for_the_save_under_way_then_ends_with_status_0(self):
+        work = tempfile.mkdtemp(prefix="wine-close-")
+        self.addCleanup(shutil.rmtree, work, True)
+        dest = os.path.join(work, "Contratti è")
+        os.mkdir(dest)
+        source = pdf_fixtures.write_pdf(os.path.join(work, "grande.pdf"), pages=3,
+                                        image_bytes=50_000_000)
+        with open(source, "rb") as f:
+            upload = f.read()
+        with self.program() as program:
+            program.start()
+
+            def protect():
+                try:
+                    program.post_form("/encrypt", [("password", PASSWORD), ("save_local", "true"),
+                                                   ("dest_folder", dest)],
+                                      [("pdf_file", "grande.pdf", upload)])
+                except OSError:
+                    pass  # the program may end before its reply leaves
+            sender = self.menu_ready(CLOSE)
+            request = threading.Thread(target=protect)
+            request.start()
+            # The write is under way once its temporary file is in the folder.
+            self.assertTrue(wait_for(lambda: any(n.endswith(".tmp") for n in os.listdir(dest)),
+                                     timeout=120), os.listdir(dest))
+            self.choose(sender)
+            self.assertEqual(program.proc.wait(timeout=60), 0)
+            request.join(timeout=60)
+        self.assertEqual(os.listdir(dest), ["grande_protetto.pdf"])
+        qpdf_ok("--check", "--password=" + PASSWORD, os.path.join(dest, "grande_protetto.pdf"))
+
+    # --- start failures ---------------------------------------------------
+
+    def test_port_held_by_another_program_is_a_box_and_a_status_other_than_0(self):
+        holder = socket.socket()
+        holder.bind((HOST, PORT))
+        holder.listen(1)
+        self.addCleanup(holder.close)
+        program = self.program(WINEDEBUG="+msgbox")
+        self.addCleanup(program.__exit__, None, None, None)
+        program.spawn()
+        self.assertBoxEnds(program, PORT_TAKEN)
+        calls = wait_for(program.browser_calls, timeout=5)
+        self.assertEqual(len(calls), 1, calls)
+
+    def test_resources_go_to_the_temporary_folder_then_a_box_when_neither_is_writable(self):
+        local = os.path.join(wine_local_appdata(), "ProteggiPDF")
+        temporary = os.path.join(wine_local_appdata(), "Temp", "ProteggiPDF")
+        self.set_aside(local)
+        self.set_aside(temporary)
+        self.block(local)
+        with self.program() as program:
+            program.start()
+            self.assertEqual(program.get("/")[0], 200)
+            self.assertEqual(program.get("/static/css/style.css")[0], 200)
+            self.assertTrue([n for n in os.listdir(temporary) if n.startswith("risorse-")])
+        new_wine_session()
+        shutil.rmtree(temporary)
+        self.block(temporary)
+        program = self.program(WINEDEBUG="+msgbox")
+        self.addCleanup(program.__exit__, None, None, None)
+        program.spawn()
+        self.assertBoxEnds(program, NO_RESOURCES)
+
+    def set_aside(self, folder):
+        """Moves `folder` away for the test; whatever the test leaves there
+        goes at the end, and the folder comes back."""
+        if os.path.lexists(folder):
+            aside = folder + ".aside-" + uuid.uuid4().hex
+            os.rename(folder, aside)
+            self.addCleanup(os.rename, aside, folder)
+        self.addCleanup(remove, folder)
+
+    @staticmethod
+    def block(folder):
+        """A file where the program would make `folder`."""
+        with open(folder, "w") as f:
+            f.write("non una cartella")
+
+
+def remove(path):
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path)
+    elif os.path.lexists(path):
+        os.remove(path)
+
+
+if __name__ == "__main__":
+    unittest.main()
