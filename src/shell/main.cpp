@@ -35,6 +35,10 @@ constexpr char kNoResources[] =
 constexpr char kNoNetwork[] =
     "Proteggi PDF non può avviarsi: la rete del computer non è disponibile. Riavvia il "
     "computer, poi avvia di nuovo Proteggi PDF.";
+constexpr char kOtherUsersCopy[] =
+    "Proteggi PDF non può avviarsi: un altro utente di questo computer lo sta già usando, e "
+    "può essere aperto da un solo utente alla volta. Chiedi a quell'utente di chiuderlo, poi "
+    "avvia di nuovo Proteggi PDF.";
 constexpr char kPortTaken[] =
     "Proteggi PDF non può avviarsi: la porta 5001 di questo computer è già usata da un altro "
     "programma. Chiudi quel programma, poi avvia di nuovo Proteggi PDF.";
@@ -67,11 +71,15 @@ int main() {
   try {
     // Winsock on Windows; statically linked POCO does not start it by itself.
     Poco::Net::initializeNetwork();
+  } catch (const std::exception& failure) {
+    return report_failure(kNoNetwork, failure);
+  }
+  try {
     // Before the browser timer: another user's copy on the port must not
     // send this user to that user's page.
     refuse_port_of_other_user();
   } catch (const std::exception& failure) {
-    return report_failure(kNoNetwork, failure);
+    return report_failure(kOtherUsersCopy, failure);
   }
   const auto& table = route_table();
   std::thread timer = start_browser_timer();

@@ -225,7 +225,10 @@ class OtherUsersTest(unittest.TestCase):
                                        env=second.env(), stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=stderr, timeout=15)
             self.assertNotEqual(code, 0)
-            self.assertEqual(second.stderr(), SECOND_COPY + "\n")
+            # One line: what to do, with the failure's own words.
+            lines = second.stderr().splitlines()
+            self.assertEqual(len(lines), 1, lines)
+            self.assertIn(SECOND_COPY, lines[0])
             time.sleep(2.5)  # past the browser timer's 1.5 s
             self.assertEqual(second.browser_calls(), [])
             self.assertEqual(self.program.get("/")[0], 200)
