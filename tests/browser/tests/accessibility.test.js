@@ -64,10 +64,9 @@ describe("descriptions", () => {
   test("the summary's arrow is no part of its name", async () => {
     await withPage(async ({ page }) => {
       const tree = await accessibilityTree(page);
-      const summary = tree.filter((n) => n.role === "DisclosureTriangle");
-      assert.equal(summary.length, 1);
-      assert.doesNotMatch(summary[0].name, /▸/);
-      assert.match(summary[0].name, /^Impostazioni e-mail/);
+      const summaries = tree.filter((n) => n.role === "DisclosureTriangle");
+      assert.ok(summaries.some((n) => /^Impostazioni e-mail/.test(n.name)), "no settings summary");
+      for (const summary of summaries) assert.doesNotMatch(summary.name, /▸/);
     });
   });
 });

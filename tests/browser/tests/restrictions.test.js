@@ -82,8 +82,8 @@ describe("limits on the document's use", () => {
       assert.equal(await page.textContent("#toggle-owner-password"), "Mostra");
       await page.click("#toggle-owner-password");
       assert.equal(await page.textContent("#toggle-owner-password"), "Nascondi");
-      assert.match(await page.getAttribute("#owner-password", "class"), /secret-shown/);
-      assert.doesNotMatch(await page.getAttribute("#password", "class"), /secret-shown/);
+      assert.equal(await page.getAttribute("#owner-password", "type"), "text");
+      assert.equal(await page.getAttribute("#password", "type"), "password");
       assert.equal(await page.textContent("#toggle-password"), "Mostra");
       await screenshot(page, "30-limits-open");
 
