@@ -57,6 +57,7 @@ void check_failure(const Reply& reply) {
   const auto value = nlohmann::json::parse(reply.body, nullptr, false);
   FUZZ_CHECK(value.is_object() && value.value("status", "") == "error");
   FUZZ_CHECK(value.contains("message") && value["message"].is_string());
+  FUZZ_CHECK(value.contains("step") && value["step"].is_string());
 }
 
 }  // namespace

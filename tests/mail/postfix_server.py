@@ -6,7 +6,7 @@ with `postfix -c FOLDER`, Dovecot with `dovecot -c FILE`, each with its
 queue, state, sockets and logs inside the folder, and both are stopped on
 exit. Postfix must start as root (its daemons drop to the postfix user), and
 listens on 127.0.0.1 ports 587 and 465: run inside a network namespace of
-the test's own (scripts/isolated), where nothing else listens.
+the test's own (tests/support/root_network.sh), where nothing else listens.
 
 Listeners:
 - 587: STARTTLS, AUTH offered only after it (smtpd_tls_auth_only);

@@ -3,8 +3,8 @@ with Dovecot for the login (tests/mail/postfix_server.py), in the test's own
 network namespace. One table of cases: what the page is told, and what
 arrived in the mailboxes.
 
-Postfix starts as root, so the test runs under scripts/isolated (root, a
-network namespace of its own)."""
+Postfix starts as root, so the test runs as root in a network namespace of
+its own (tests/support/root_network.sh)."""
 
 import email.header
 import json
