@@ -145,6 +145,23 @@ class PermissionsTest(unittest.TestCase):
                 self.assertEqual(show_encryption(path, PASSWORD), (p, ["user"], allowed))
                 self.assertEqual(qpdf("--password=autore", "--show-npages", path)[0], 2)
 
+    def test_older_security_handlers_keep_their_authors_limits(self):
+        # The flags mean other rights under the 40-bit handler (R2): its bit 4
+        # also covers assembling pages, its bit 6 filling in forms.
+        cases = [
+            (["40", "--print=n", "--modify=n"], bits(3, 4, 11, 12),
+             ALL - NO_PRINT - {"modify document assembly", "modify other", "modify anything"}),
+            (["128", "--use-aes=n", "--print=low", "--extract=n"], bits(5, 12),
+             ALL - LOW_PRINT - NO_COPY),
+        ]
+        for encryption, p, allowed in cases:
+            with self.subTest(encryption=encryption):
+                fixture = os.path.join(self.fixtures, "vecchio.pdf")
+                qpdf_ok("--allow-weak-crypto", "--encrypt", "", "autore", *encryption, "--",
+                        self.plain, fixture)
+                path = self.protected([], fixture)
+                self.assertEqual(show_encryption(path, PASSWORD), (p, ["user"], allowed))
+
     def test_refused_values(self):
         switch = "Il valore del campo %s non è valido: usa true oppure false."
         cases = [

@@ -4,6 +4,7 @@
 // by pdf.js.
 
 const assert = require("node:assert/strict");
+const { spawnSync } = require("node:child_process");
 const fs = require("node:fs");
 const path = require("node:path");
 const { describe, test } = require("node:test");
@@ -33,9 +34,9 @@ const CASES = [
     ["COPY_FOR_ACCESSIBILITY", "FILL_INTERACTIVE_FORMS"], -3136],
 ];
 
-async function postEncrypt(fields) {
+async function postEncrypt(fields, upload = makePdf(["Pagina 1"])) {
   const form = new FormData();
-  form.append("pdf_file", new Blob([makePdf(["Pagina 1"])]), "contratto.pdf");
+  form.append("pdf_file", new Blob([upload]), "contratto.pdf");
   form.append("password", PASSWORD);
   for (const [name, value] of Object.entries(fields)) {
     form.append(name, value);
@@ -62,6 +63,25 @@ describe("limits on the document's use", () => {
           assert.deepEqual(qpdfPermissions(file, fields.owner_password).supplied, ["owner"], label);
           assert.deepEqual(await pdfjsPermissions(file, fields.owner_password), allowed, label);
         }
+      }
+    });
+    fs.rmSync(out, { recursive: true, force: true });
+  });
+
+  test("an upload its author limited: pdf.js reads the author's rights, with the form's added", async () => {
+    const out = tempDir();
+    const plain = path.join(out, "semplice.pdf");
+    const limited = path.join(out, "limitato.pdf");
+    fs.writeFileSync(plain, makePdf(["Pagina 1"]));
+    // Printing and copying allowed, nothing changed (P -1324); no password to open it.
+    assert.equal(spawnSync("qpdf", ["--encrypt", "", "autore", "256", "--modify=none", "--", plain, limited]).status, 0);
+    const author = ["COPY", "COPY_FOR_ACCESSIBILITY", "PRINT", "PRINT_HIGH_QUALITY"];
+    await withPage(async () => {
+      for (const [fields, allowed] of [[{}, author], [{ allow_copy: "false" }, ["COPY_FOR_ACCESSIBILITY", "PRINT", "PRINT_HIGH_QUALITY"]]]) {
+        const file = path.join(out, "protetto.pdf");
+        fs.writeFileSync(file, await postEncrypt(fields, fs.readFileSync(limited)));
+        assert.deepEqual(await pdfjsPermissions(file, PASSWORD), allowed, JSON.stringify(fields));
+        assert.deepEqual(qpdfPermissions(file, PASSWORD).supplied, ["user"]);
       }
     });
     fs.rmSync(out, { recursive: true, force: true });
