@@ -325,6 +325,10 @@ export function setupProtect() {
   form.addEventListener("submit", (event) => {
     event.preventDefault();
     const toDo = files.toDo();
+    if (toDo.length === 0 && files.entries.some((e) => e.hasFailed())) {
+      report("info", "Nessun file da proteggere: quelli rimasti nell'elenco non si possono proteggere così come sono (il motivo è sotto ciascuno). Aggiungine altri.");
+      return;
+    }
     if (toDo.length === 0 && files.entries.some((e) => e.isDone())) {
       report("info", "I file dell'elenco sono già protetti: aggiungine altri, oppure usa «Scarica di nuovo».");
       return;
