@@ -146,7 +146,7 @@ async function protectOne(entry, options, { note, budget, signal }) {
 
 function summary(done, total, waiting, cancelled) {
   const wait = waiting > 0
-    ? ` ${waiting === 1 ? "Un file aspetta" : `${waiting} file aspettano`} ancora di essere scaricati: premi «Scarica tutti (ZIP)».`
+    ? ` ${waiting === 1 ? "Un file aspetta ancora di essere scaricato" : `${waiting} file aspettano ancora di essere scaricati`}: premi «Scarica tutti (ZIP)».`
     : "";
   if (cancelled) {
     return ["info", `Annullato: ${done === 1 ? "1 file protetto" : `${done} file protetti`} su ${total}; gli altri restano da proteggere.${wait}`];
