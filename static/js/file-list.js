@@ -72,9 +72,11 @@ class FileEntry {
     this.buttons.replaceChildren();
   }
 
-  // Neither protected nor refused: what "Proteggi" takes.
+  // Neither protected nor refused, nor failed in a way that no new try
+  // mends: what "Proteggi" takes.
   isToDo() {
-    return ["pending", "error", "cancelled"].includes(this.node.dataset.state);
+    const state = this.node.dataset.state;
+    return state === "pending" || state === "cancelled" || (state === "error" && this.lastFailure.retry);
   }
 
   hasFailed() {

@@ -153,7 +153,7 @@ async function protectOne(entry, options, { note, budget, signal }) {
 
 function summary(done, total, waiting, cancelled) {
   const wait = waiting > 0
-    ? ` ${waiting === 1 ? "Un file aspetta" : `${waiting} file aspettano`} ancora di essere scaricati: premi «Scarica tutti (ZIP)».`
+    ? ` ${waiting === 1 ? "Un file aspetta ancora di essere scaricato" : `${waiting} file aspettano ancora di essere scaricati`}: premi «Scarica tutti (ZIP)».`
     : "";
   if (cancelled) {
     return ["info", `Annullato: ${done === 1 ? "1 file protetto" : `${done} file protetti`} su ${total}; gli altri restano da proteggere.${wait}`];
@@ -332,6 +332,10 @@ export function setupProtect() {
   form.addEventListener("submit", (event) => {
     event.preventDefault();
     const toDo = files.toDo();
+    if (toDo.length === 0 && files.entries.some((e) => e.hasFailed())) {
+      report("info", "Nessun file da proteggere: quelli rimasti nell'elenco non si possono proteggere così come sono (il motivo è sotto ciascuno). Aggiungine altri.");
+      return;
+    }
     if (toDo.length === 0 && files.entries.some((e) => e.isDone())) {
       report("info", "I file dell'elenco sono già protetti: aggiungine altri, oppure usa «Scarica di nuovo».");
       return;

@@ -67,6 +67,23 @@ for (const size of SIZES) {
         }
         await page.evaluate(() => window.scrollTo(0, 0));
         await screenshot(page, `25-action-bar-${size.width}`, { fullPage: false });
+
+        // A message the page scrolls to is not hidden under the bar: the
+        // last field's, with the page scrolled to the top.
+        await fillPassword(page, "Segreto è 42!");
+        await page.fill("#dest-folder", "/tmp");
+        await page.click("#settings-panel summary");
+        await page.fill("#smtp_server", "smtp.esempio.it");
+        await page.click("#save-settings");
+        await page.waitForSelector("#settings-status.status-success");
+        await page.evaluate(() => window.scrollTo(0, 0));
+        await page.click("#protect-button");
+        const uncovered = await page.$eval("#recipient-error", (el) => {
+          const box = el.getBoundingClientRect();
+          const hit = document.elementFromPoint(box.left + 4, box.top + box.height / 2);
+          return box.top >= 0 && box.bottom <= window.innerHeight && el.contains(hit);
+        });
+        assert.ok(uncovered, "the recipient's message is out of view or under the bar");
       }, { viewport: size });
     });
 

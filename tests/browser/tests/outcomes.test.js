@@ -8,6 +8,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const { describe, test } = require("node:test");
 const { chooseFiles, entry, fillPassword, pdfFile, protect, tempDir } = require("../support/actions.js");
+const { screenshot } = require("../support/browser.js");
 const { makePdf } = require("../support/pdf.js");
 const { withPage } = require("../support/session.js");
 
@@ -74,11 +75,14 @@ describe("outcomes", () => {
   test("each failure: its sentence, the program's text below, and only the offers that help", async () => {
     const folder = tempDir();
     await withPage(async ({ page }) => {
-      let reply = null;
-      await page.route((url) => url.pathname === "/encrypt", (route) => route.fulfill(reply));
+      // Each file gets its row's reply, on every try.
+      await page.route((url) => url.pathname === "/encrypt", (route) => {
+        const body = route.request().postDataBuffer().toString("latin1");
+        const row = OUTCOMES.findIndex((_, i) => body.includes(`filename="f${i}.pdf"`));
+        return route.fulfill(OUTCOMES[row].reply);
+      });
       await fillMailForm(page, folder);
       for (const [i, c] of OUTCOMES.entries()) {
-        reply = c.reply;
         await chooseFiles(page, [pdfFile(`f${i}.pdf`, ["Pagina 1"])]);
         await protect(page);
         const item = entry(page, i);
@@ -93,6 +97,13 @@ describe("outcomes", () => {
           assert.equal(await item.locator(".file-password code").textContent(), PASSWORD);
         }
       }
+      await screenshot(page, "12-outcomes");
+      // A press of «Proteggi» tries again only the files that can come out
+      // otherwise this time.
+      const sent = [];
+      page.on("request", (r) => r.url().endsWith("/encrypt") && sent.push(r.url()));
+      await protect(page);
+      assert.equal(sent.length, OUTCOMES.filter((c) => c.offers.includes("Riprova")).length);
     }, { prepare: (program) => fs.writeFileSync(program.path("settings.json"), ACCOUNT) });
     fs.rmSync(folder, { recursive: true, force: true });
   });
