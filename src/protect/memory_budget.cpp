@@ -4,8 +4,6 @@
 
 #include "shell/physical_memory.h"
 
-const char* const kNotEnoughMemoryText = "Memoria insufficiente per elaborare questo file.";
-
 namespace {
 
 const char* const kBusyText =

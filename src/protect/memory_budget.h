@@ -18,8 +18,7 @@
 #include <stdexcept>
 #include <string>
 
-// The text of a protect that ran out of memory, or that never could fit.
-extern const char* const kNotEnoughMemoryText;
+#include "shell/reply.h"  // kNotEnoughMemoryText
 
 // A claim the budget refused: what() is the text for the user, `reason`
 // "memory" (the upload can never fit) or "busy" (it can, later).
