@@ -1,10 +1,9 @@
 #include "protect/memory_budget.h"
 
+#include <algorithm>
 #include <atomic>
 
-#include "shell/physical_memory.h"
-
-const char* const kNotEnoughMemoryText = "Memoria insufficiente per elaborare questo file.";
+#include "shell/memory_limits.h"
 
 namespace {
 
@@ -15,16 +14,24 @@ const char* const kBusyText =
 // What the requests in flight have claimed.
 std::atomic<std::uint64_t> claimed_by_all{0};
 
+// Three quarters of the computer's memory. An address-space limit counts
+// for less: the allocator and qpdf reserve address space beyond the memory
+// they touch, about twice as much for one large stream (5.5 times the
+// upload against 3 times resident).
 std::uint64_t budget() {
-  static const std::uint64_t bytes = physical_memory() / 4 * 3;
+  static const std::uint64_t bytes = [] {
+    const MemoryLimits limits = memory_limits();
+    return std::min(limits.physical / 4 * 3, limits.address_space / 5 * 2);
+  }();
   return bytes;
 }
 
-// What a protect of an upload of `upload_bytes` needs; anything over `cap`
-// counts as just over it, so that no count overflows.
+// What a protect of an upload of `upload_bytes` needs: the upload, qpdf's
+// copy of a stream as large as the whole file, and the protected copy.
+// Anything over `cap` counts as just over it, so that no count overflows.
 std::uint64_t need(std::uint64_t upload_bytes, std::uint64_t cap) {
-  if (upload_bytes > cap / 2) return cap + 1;
-  return upload_bytes * 2 + upload_bytes / 2;
+  if (upload_bytes > cap / 3) return cap + 1;
+  return upload_bytes * 3;
 }
 
 }  // namespace

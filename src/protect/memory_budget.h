@@ -1,14 +1,18 @@
 // memory_budget: the memory that the protect requests in flight share.
 //
 // A protect holds at once its upload, qpdf's reading of it and the
-// protected copy: about two and a half times the upload at its peak
-// (bench/memory_upload.py measures it). Each request claims that much of one
-// budget, three quarters of what this process can hold (physical_memory.h),
-// before its body is read and again as a body of unknown length grows.
+// protected copy: 2.25 times the upload at its peak for a file of many
+// streams (bench/memory_upload.py), 3 times for one stream as large as the
+// file. Each request claims 3 times its upload of one budget, three
+// quarters of the computer's memory (less under an address-space limit,
+// memory_limits.h), before its body is read and again as a body of unknown
+// length grows.
 // An upload that could never fit is refused as too large for this computer;
 // one that would fit but not beside the uploads already in flight is
 // refused for now, so that the requests in flight finish instead of all of
-// them failing together.
+// them failing together. The budget must keep within what can be had: an
+// allocation that fails while qpdf writes a stream ends the whole process
+// (qpdf's writer throws again from a destructor as the failure unwinds).
 //
 // Thread-safe: the budget is one atomic count; a claim belongs to one
 // request and gives its memory back when it ends.
@@ -18,8 +22,7 @@
 #include <stdexcept>
 #include <string>
 
-// The text of a protect that ran out of memory, or that never could fit.
-extern const char* const kNotEnoughMemoryText;
+#include "shell/reply.h"  // kNotEnoughMemoryText
 
 // A claim the budget refused: what() is the text for the user, `reason`
 // "memory" (the upload can never fit) or "busy" (it can, later).

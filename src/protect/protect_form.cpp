@@ -1,6 +1,7 @@
 #include "protect/protect_form.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <streambuf>
 #include <string>
@@ -44,24 +45,34 @@ void cover(MemoryClaim& claim, std::uint64_t bytes, std::streambuf& in) {
 }
 
 // The whole body, read in large pieces straight into one buffer. The buffer
-// grows with what has arrived, doubling up to the announced length, so a
-// client that announces more than it sends costs only what it sent, and a
-// body that keeps to its length ends in a buffer of exactly that size.
+// grows with what has arrived, four times at each step up to the announced
+// length, so a client that announces more than it sends costs at most four
+// times what it sent, and a body that keeps to its length ends in a buffer
+// of exactly that size after a few moves (about 0.8 times the body copied).
 // `claim` covers the announced length before anything is read, then the
 // buffer as it grows past it (a body sent in chunks).
 FormBody read_body(std::streambuf& in, std::uint64_t announced, MemoryClaim& claim) {
   constexpr std::size_t kPiece = 1024 * 1024;
   constexpr std::size_t kFirst = 4 * kPiece;
+  constexpr std::uint64_t kGrowth = 4;
   cover(claim, announced, in);
   FormBody body;
   for (;;) {
     const std::size_t at = body.size();
     if (at == body.capacity()) {
       if (in.sgetc() == std::char_traits<char>::eof()) break;
-      std::uint64_t grown = std::max<std::uint64_t>(kFirst, 2 * std::uint64_t{at});
+      std::uint64_t grown = std::max<std::uint64_t>(kFirst, kGrowth * at);
       if (announced > at) grown = std::min(grown, announced);
       cover(claim, grown, in);
-      body.reserve(static_cast<std::size_t>(grown));
+      // Moved with one memcpy: the vector's own reserve copies byte by byte
+      // through its allocator.
+      FormBody larger;
+      larger.reserve(static_cast<std::size_t>(grown));
+      if (at > 0) {
+        larger.resize(at);
+        std::memcpy(larger.data(), body.data(), at);
+      }
+      body.swap(larger);
     }
     const std::size_t piece = std::min(body.capacity() - at, kPiece);
     body.resize(at + piece);

@@ -22,6 +22,8 @@ Reply json_reply(const nlohmann::ordered_json& value, int status) {
   return reply;
 }
 
+const char* const kNotEnoughMemoryText = "Memoria insufficiente per elaborare questo file.";
+
 Reply status_reply(const std::string& status, const std::string& message,
                    int http_status) {
   return json_reply({{"status", status}, {"message", message}}, http_status);

@@ -29,6 +29,9 @@ Reply json_reply(const nlohmann::ordered_json& value, int status = 200);
 Reply status_reply(const std::string& status, const std::string& message,
                    int http_status = 200);
 
+// The text of a request that ran out of memory.
+extern const char* const kNotEnoughMemoryText;
+
 // The web layer's generic reply for an HTTP error status (400, 403, 404,
 // 405, 415, 500): a short page that reveals nothing of the inner workings.
 Reply generic_error(int status);

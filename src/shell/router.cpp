@@ -1,6 +1,7 @@
 #include "shell/router.h"
 
 #include <exception>
+#include <new>
 #include <string>
 
 #include <Poco/URI.h>
@@ -81,6 +82,9 @@ Reply handle_request(const std::vector<Route>& table, Request& request) {
     reply = generic_error(e.status);
   } catch (const Poco::SyntaxException&) {
     reply = generic_error(400);  // a request target that is no URI
+  } catch (const std::bad_alloc&) {
+    // This request alone ran out of memory; its own memory is back by now.
+    reply = status_reply("error", kNotEnoughMemoryText, 500);
   } catch (...) {
     reply = generic_error(500);
   }

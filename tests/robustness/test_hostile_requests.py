@@ -133,15 +133,23 @@ def start_upload(length):
     return conn
 
 
+def upload_too_large_for_the_address_space(test, program):
+    status, _, body = program.request(
+        "POST", "/encrypt", None,
+        {"Content-Type": "multipart/form-data; boundary=x", "Content-Length": str(500 << 20)},
+        timeout=30)
+    test.assertEqual(failure(test, (status, [], body), "memory"), NOT_ENOUGH_MEMORY)
+
+
 def second_large_upload_while_the_first_is_held(test, program):
-    # The budget is three quarters of 2 GB; the first upload claims 2.5 x
-    # 500 MB of it, so 400 MB more cannot fit beside it.
-    first = start_upload(500 << 20)
+    # Under a 2 GB address space the budget is about 820 MB; the first
+    # upload claims 3 x 200 MB of it, so 100 MB more cannot fit beside it.
+    first = start_upload(200 << 20)
     try:
         time.sleep(1)  # ample for the server to read the first head
-        second = start_upload(400 << 20)
+        second = start_upload(100 << 20)
         piece = b"\0" * (1 << 20)
-        for _ in range(400):
+        for _ in range(100):
             second.send(piece)
         reply = second.getresponse()
         message = failure(test, (reply.status, reply.getheaders(), reply.read()), "busy")
@@ -160,6 +168,8 @@ CASES = [
     ("one page listed 200,000 times in 1.2 MB", [], repeated_page, False),
     ("object stream inflating to 1 GB, 2 GB address space", ADDRESS_SPACE_2GB,
      object_stream_bomb, True),
+    ("a 500 MB upload, 2 GB address space", ADDRESS_SPACE_2GB,
+     upload_too_large_for_the_address_space, True),
     ("a second large upload while the first holds the memory, 2 GB address space",
      ADDRESS_SPACE_2GB, second_large_upload_while_the_first_is_held, True),
 ]

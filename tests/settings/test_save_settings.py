@@ -226,7 +226,7 @@ class SaveSettingsTest(unittest.TestCase):
         status, _, _ = self.program.request(
             "POST", "/save_settings", b'{"email_body": ' + deep + b"}",
             {"Content-Type": "application/json"})
-        self.assertEqual(status, 500)
+        self.assertEqual(status, 400)  # refused by the web layer, as it parses
         self.assertEqual(self.read("settings.json"), before)
         self.assertIn("ok", self.page())
 
