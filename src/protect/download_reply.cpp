@@ -11,11 +11,13 @@ bool is_attr_char(unsigned char c) {
          (c != 0 && std::strchr("!#$&+-.^_`|~", c) != nullptr);
 }
 
-std::string percent_encoded(const std::string& text) {
+// `text` with every byte that `keep` refuses written as %XX.
+template <typename Keep>
+std::string percent_escaped(const std::string& text, Keep keep) {
   std::string out;
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    if (is_attr_char(c)) {
+    if (keep(c)) {
       out += ch;
     } else {
       char escape[4];
@@ -26,24 +28,15 @@ std::string percent_encoded(const std::string& text) {
   return out;
 }
 
+std::string percent_encoded(const std::string& text) { return percent_escaped(text, is_attr_char); }
+
 // As encodeURIComponent writes it, so that decodeURIComponent reads it
 // back: all but the unreserved characters of RFC 3986 percent-encoded.
 std::string uri_component(const std::string& text) {
-  std::string out;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                            c == '~';
-    if (unreserved) {
-      out += ch;
-    } else {
-      char escape[4];
-      std::snprintf(escape, sizeof escape, "%%%02X", c);
-      out += escape;
-    }
-  }
-  return out;
+  return percent_escaped(text, [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           c == '-' || c == '.' || c == '_' || c == '~';
+  });
 }
 
 // Printable ASCII only, one "_" for each other character (a UTF-8 sequence

@@ -6,21 +6,7 @@ in memory."""
 import struct
 import zlib
 
-
-def _pdf(objects, root=1):
-    """A classic PDF of `objects` (bodies of objects 1, 2, ...)."""
-    out = bytearray(b"%PDF-1.7\n")
-    offsets = []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    for offset in offsets:
-        out += b"%010d 00000 n \n" % offset
-    out += (b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n"
-            % (len(objects) + 1, root, xref))
-    return bytes(out)
+from pdf_bytes import classic_pdf
 
 
 PAGE = b"/Type /Page /MediaBox [0 0 612 792]"
@@ -34,13 +20,13 @@ def deep_page_tree(levels):
         parent = b" /Parent %d 0 R" % (number - 1) if level else b""
         objects.append(b"<< /Type /Pages /Count 1 /Kids [%d 0 R]%s >>" % (number + 1, parent))
     objects.append(b"<< %s /Parent %d 0 R >>" % (PAGE, 1 + levels))
-    return _pdf(objects)
+    return classic_pdf(objects)
 
 
 def repeated_page(size):
     """About `size` bytes: a /Kids array that lists one page over and over."""
     listings = size // len(b"3 0 R ")
-    return _pdf([b"<< /Type /Catalog /Pages 2 0 R >>",
+    return classic_pdf([b"<< /Type /Catalog /Pages 2 0 R >>",
                  b"<< /Type /Pages /Count %d /Kids [%s] >>" % (listings, b"3 0 R " * listings),
                  b"<< %s /Parent 2 0 R >>" % PAGE]), listings
 

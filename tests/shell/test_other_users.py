@@ -24,6 +24,8 @@ import time
 import unittest
 import zlib
 
+from pdf_bytes import classic_pdf
+
 from program import HOST_HEADER, Program, header, multipart, not_on_windows
 
 OTHER_UID = 1001
@@ -101,17 +103,7 @@ def small_pdf():
         b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(content) + content
         + b"\nendstream",
     ]
-    out = bytearray(b"%PDF-1.7\n")
-    offsets = []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
-        len(objects) + 1, xref)
-    return bytes(out)
+    return classic_pdf(objects)
 
 
 def closed_port():
