@@ -54,15 +54,18 @@ class ShutdownDuringSavesTest(unittest.TestCase):
         with open(path, "rb") as f:
             self.upload = f.read()
 
-    def save(self, program, dest, n, replies):
-        try:
-            status, _, _ = program.post_form(
-                "/encrypt", [("password", PASSWORD), ("save_local", "true"),
-                             ("dest_folder", dest)],
-                [("pdf_file", "documento-%d.pdf" % n, self.upload)])
-            replies[n] = status
-        except OSError:
-            replies[n] = None  # the program ended before it answered
+    def saves(self, program, dest, n, replies, stop):
+        """Saves of one name, one after the other until the program ends, so
+        that a write is sure to come while the test watches for one."""
+        while not stop.is_set():
+            try:
+                status, _, _ = program.post_form(
+                    "/encrypt", [("password", PASSWORD), ("save_local", "true"),
+                                 ("dest_folder", dest)],
+                    [("pdf_file", "documento-%d.pdf" % n, self.upload)])
+            except OSError:
+                return  # the program ended before it answered
+            replies.setdefault(n, []).append(status)
 
     def test_shutdown_waits_for_the_writes_under_way_and_leaves_no_part(self):
         for round_ in range(3):
@@ -70,10 +73,10 @@ class ShutdownDuringSavesTest(unittest.TestCase):
                 dest = os.path.join(self.work, "cartella-%d" % round_)
                 os.makedirs(dest)
                 names = ["documento-%d_protetto.pdf" % n for n in range(SAVES)]
-                replies = {}
+                replies, stop = {}, threading.Event()
                 with Program() as program:
-                    savers = [threading.Thread(target=self.save,
-                                               args=(program, dest, n, replies))
+                    savers = [threading.Thread(target=self.saves,
+                                               args=(program, dest, n, replies, stop))
                               for n in range(SAVES)]
                     for t in savers:
                         t.start()
@@ -85,6 +88,7 @@ class ShutdownDuringSavesTest(unittest.TestCase):
                     status, _, body = program.request("POST", "/shutdown", b"")
                     self.assertEqual((status, json.loads(body)), (200, {"status": "success"}))
                     self.assertEqual(program.proc.wait(timeout=120), 0)
+                    stop.set()
                     for t in savers:
                         t.join()
                 left = sorted(set(os.listdir(dest)) - set(names))
@@ -95,10 +99,10 @@ class ShutdownDuringSavesTest(unittest.TestCase):
                 for name in saved:
                     self.assertIsNone(pdf_problem(os.path.join(dest, name), PASSWORD, {PAGES}),
                                       name)
-                # A save that was answered is one of those in the folder.
-                for n, reply in replies.items():
-                    if reply == 200:
-                        self.assertIn(names[n], saved)
+                # A name whose save was answered is in the folder.
+                for n, statuses in replies.items():
+                    self.assertEqual(set(statuses), {200}, n)
+                    self.assertIn(names[n], saved)
 
 
 if __name__ == "__main__":
