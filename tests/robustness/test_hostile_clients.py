@@ -234,13 +234,14 @@ class HostileClientTest(unittest.TestCase):
                 with socket.create_connection((HOST, PORT), timeout=30) as s:
                     s.sendall(head.encode() + body + PAGE_REQUEST)
                     replies = read_replies(s)
-                self.assertEqual(replies[0][0], status, replies[0])
+                seen = [(r[0], r[1].get("content-type"), r[2][:60]) for r in replies]
+                self.assertEqual(replies[0][0], status, seen)
                 if status == 400:
-                    self.assertEqual(len(replies), 2, replies)
+                    self.assertEqual(len(replies), 2, seen)
                     self.assertEqual(replies[1][0], 200)
                     self.assertEqual(replies[1][2][:15], page_start)
                 else:
-                    self.assertEqual(len(replies), 1, replies)
+                    self.assertEqual(len(replies), 1, seen)
                     self.assertEqual(replies[0][1].get("connection", "").lower(), "close")
                 self.assert_nothing_changed()
         # The smuggled /shutdown would have ended it within half a second.

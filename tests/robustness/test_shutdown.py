@@ -1,7 +1,8 @@
 """POST /shutdown while several large PDFs are being saved into one folder:
 the program ends with status 0 only after the writes under way, and leaves
-in the folder no temporary file and no part of a file. Each saved name is
-either absent or a whole protected PDF that opens with its password."""
+in the folder no temporary file and no part of a file. Every file there is
+a whole protected PDF that opens with its password, the one seen being
+written when /shutdown came among them."""
 
 import json
 import os
@@ -19,31 +20,37 @@ import pdf_fixtures  # noqa: E402
 from program import WINDOWS, Program  # noqa: E402
 from whole_files import pdf_problem  # noqa: E402
 
-SAVES = 4
+SAVERS = 4
 PASSWORD = "chiusura-è"
 PAGES = 12
 TEMPORARY = re.compile(r"^\.proteggipdf-[0-9a-f]{16}\.tmp$")
+SAVED = re.compile(r"^documento-\d+-\d+_protetto\.pdf$")
 
 
-def writing_into(pid, folder):
-    """Whether the program has a file open inside `folder`: on Linux its
-    temporary file has no name, so only its descriptors show it; on Windows
-    the temporary file stands in the folder under its own name."""
-    if any(TEMPORARY.match(name) for name in os.listdir(folder)):
-        return True
+def file_being_written(pid, folder):
+    """The inode of a file that the program is writing inside `folder`, or
+    None. On Windows the temporary file stands in the folder under its own
+    name; on Linux it has no name, and only the program's descriptors show
+    it. A file keeps its inode when it takes its final name."""
+    for name in os.listdir(folder):
+        if TEMPORARY.match(name):
+            try:
+                return os.stat(os.path.join(folder, name)).st_ino
+            except OSError:
+                continue  # renamed meanwhile
     if WINDOWS:
-        return False
+        return None
     fds = "/proc/%d/fd" % pid
     try:
         for fd in os.listdir(fds):
             try:
                 if os.readlink(os.path.join(fds, fd)).startswith(folder + os.sep):
-                    return True
+                    return os.stat(os.path.join(fds, fd)).st_ino
             except OSError:
                 continue
     except OSError:
         pass  # the program has ended
-    return False
+    return None
 
 
 class ShutdownDuringSavesTest(unittest.TestCase):
@@ -54,34 +61,39 @@ class ShutdownDuringSavesTest(unittest.TestCase):
         with open(path, "rb") as f:
             self.upload = f.read()
 
-    def saves(self, program, dest, n, replies, stop):
-        """Saves of one name, one after the other until the program ends, so
-        that a write is sure to come while the test watches for one."""
+    def saves(self, program, dest, n, answered, stop):
+        """Saves under names of their own, one after the other until the
+        program ends, so that a write is sure to come while the test watches
+        for one. Records the names of those answered."""
+        k = 0
         while not stop.is_set():
+            k += 1
             try:
                 status, _, _ = program.post_form(
                     "/encrypt", [("password", PASSWORD), ("save_local", "true"),
                                  ("dest_folder", dest)],
-                    [("pdf_file", "documento-%d.pdf" % n, self.upload)])
+                    [("pdf_file", "documento-%d-%d.pdf" % (n, k), self.upload)])
             except OSError:
                 return  # the program ended before it answered
-            replies.setdefault(n, []).append(status)
+            answered.append((status, "documento-%d-%d_protetto.pdf" % (n, k)))
 
     def test_shutdown_waits_for_the_writes_under_way_and_leaves_no_part(self):
         for round_ in range(3):
             with self.subTest(round=round_):
                 dest = os.path.join(self.work, "cartella-%d" % round_)
                 os.makedirs(dest)
-                names = ["documento-%d_protetto.pdf" % n for n in range(SAVES)]
-                replies, stop = {}, threading.Event()
+                answered, stop = [], threading.Event()
                 with Program() as program:
                     savers = [threading.Thread(target=self.saves,
-                                               args=(program, dest, n, replies, stop))
-                              for n in range(SAVES)]
+                                               args=(program, dest, n, answered, stop))
+                              for n in range(SAVERS)]
                     for t in savers:
                         t.start()
                     deadline = time.monotonic() + 120
-                    while not writing_into(program.proc.pid, dest):
+                    while True:
+                        writing = file_being_written(program.proc.pid, dest)
+                        if writing is not None:
+                            break
                         self.assertLess(time.monotonic(), deadline, "no save began")
                         self.assertIsNone(program.proc.poll(), program.stderr())
                         time.sleep(0.005)
@@ -91,18 +103,17 @@ class ShutdownDuringSavesTest(unittest.TestCase):
                     stop.set()
                     for t in savers:
                         t.join()
-                left = sorted(set(os.listdir(dest)) - set(names))
-                self.assertEqual(left, [], "left in the folder")
-                saved = [name for name in names if os.path.exists(os.path.join(dest, name))]
-                # The write seen under way when /shutdown came was finished.
-                self.assertNotEqual(saved, [], replies)
-                for name in saved:
+                names = os.listdir(dest)
+                self.assertEqual([n for n in names if not SAVED.match(n)], [],
+                                 "left in the folder")
+                for name in names:
                     self.assertIsNone(pdf_problem(os.path.join(dest, name), PASSWORD, {PAGES}),
                                       name)
-                # A name whose save was answered is in the folder.
-                for n, statuses in replies.items():
-                    self.assertEqual(set(statuses), {200}, n)
-                    self.assertIn(names[n], saved)
+                # The write under way when /shutdown came was finished.
+                self.assertIn(writing, [os.stat(os.path.join(dest, n)).st_ino for n in names])
+                for status, name in answered:
+                    self.assertEqual(status, 200, name)
+                    self.assertIn(name, names)
 
 
 if __name__ == "__main__":
