@@ -4,16 +4,18 @@ Protects generated PDFs of 1, 200 and 5,000 pages and of about 100 MB (images
 stored compressed, and once raw) three ways, alternately for several rounds:
 through the running program, with `qpdf --encrypt U O 256`, and with
 protect_floor, which runs the program's own protect step on the file already
-in memory (no HTTP: the least a request can cost). Reports the median times,
-/encrypt against each of the other two, and the resident memory of the server
+in memory (no HTTP: the least a request can cost). When MuPDF's `mutool` is
+installed, `mutool clean -E aes-256` protects each file too, as a second
+reference (nothing of it is linked into the program). Reports the median
+times, /encrypt against each of the others, and the resident memory of the server
 when idle and at its peak for each file (a fresh server for each file).
 Before each timed operation, memory is backed for it (back_free_memory), so
 that a virtual machine's host does not make one column pay for taking back
 free memory that another column did not.
 
 With "load", instead: 8 clients protect the 200-page file at once for 20 s,
-then 8 parallel qpdf commands do the same work; requests per second and the
-99th-percentile time of each.
+then 8 parallel qpdf commands (and mutool commands, when installed) do the
+same work; requests per second and the 99th-percentile time of each.
 
 Run it inside its own network namespace (it starts the program on port 5001):
     scripts/isolated /usr/bin/python3 bench/protect_bench.py build/proteggipdf [rounds]
@@ -40,6 +42,7 @@ import pdf_fixtures  # noqa: E402
 from program import HOST, HOST_HEADER, PORT, Program, multipart  # noqa: E402
 
 PASSWORD = "Segreta 123"
+MUTOOL = shutil.which("mutool")
 CLIENTS = 8
 LOAD_SECONDS = 20
 
@@ -124,6 +127,13 @@ def time_qpdf(source, target):
     return time.perf_counter() - start
 
 
+def time_mutool(source, target):
+    start = time.perf_counter()
+    subprocess.run([MUTOOL, "clean", "-E", "aes-256", "-U", PASSWORD, "-O", PASSWORD,
+                    source, target], check=True)
+    return time.perf_counter() - start
+
+
 def floor_program(program):
     return os.path.join(os.path.dirname(program), "bench", "protect_floor")
 
@@ -147,22 +157,24 @@ class Floor:
 
 
 def bench_file(label, path, rounds):
-    """Times one file three ways, alternately; the server is fresh for each
-    file so that its peak memory is this file's own."""
+    """Times one file three ways (four with mutool), alternately; the server
+    is fresh for each file so that its peak memory is this file's own."""
     with open(path, "rb") as f:
         content = f.read()
     body, content_type = multipart([("password", PASSWORD)],
                                    [("pdf_file", os.path.basename(path), content)])
     target = path + ".qpdf-out.pdf"
     sink = reply_sink(body)
-    ours, theirs, floors, peaks = [], [], [], []
-    backed = 8 * len(body)  # more than any of the three takes anew
+    ours, theirs, mutools, floors, peaks = [], [], [], [], []
+    backed = 8 * len(body)  # more than any of the others takes anew
     floor = Floor(path)
     with Program() as program:
         pid = program.proc.pid
         idle = status_kib(pid, "VmRSS") * 1024
         post_encrypt(body, content_type, sink)  # warm-up
         time_qpdf(path, target)
+        if MUTOOL:
+            time_mutool(path, target)
         floor.run()
         for _ in range(rounds):
             time.sleep(0.3)  # lets the previous request's thread free its reply
@@ -173,6 +185,9 @@ def bench_file(label, path, rounds):
             back_free_memory(backed)
             theirs.append(time_qpdf(path, target))
             back_free_memory(backed)
+            if MUTOOL:
+                mutools.append(time_mutool(path, target))
+                back_free_memory(backed)
             floors.append(floor.run())
     floor.close()
     os.remove(target)
@@ -180,9 +195,14 @@ def bench_file(label, path, rounds):
     theirs_median = statistics.median(theirs)
     floor_median = statistics.median(floors)
     size = len(content)
-    print("%-12s %8.2f %10.4f %9.4f %9.4f %9.2f %10.2f %8.1f %8.1f %9.2f" % (
-        label, size / 1e6, ours_median, theirs_median, floor_median,
-        ours_median / theirs_median, ours_median / floor_median,
+    mutool_time = mutool_ratio = ""
+    if MUTOOL:
+        mutool_median = statistics.median(mutools)
+        mutool_time = " %9.4f" % mutool_median
+        mutool_ratio = " %10.2f" % (ours_median / mutool_median)
+    print("%-12s %8.2f %10.4f %9.4f%s %9.4f %9.2f%s %10.2f %8.1f %8.1f %9.2f" % (
+        label, size / 1e6, ours_median, theirs_median, mutool_time, floor_median,
+        ours_median / theirs_median, mutool_ratio, ours_median / floor_median,
         idle / 1e6, max(peaks) / 1e6, max(peaks) / size), flush=True)
 
 
@@ -195,11 +215,12 @@ def encrypt_loop(body, content_type, until):
     return times
 
 
-def qpdf_loop(source, folder, until):
+def command_loop(command, source, folder, until):
+    """One command (time_qpdf or time_mutool) again and again until `until`."""
     times = []
     target = os.path.join(folder, "out-%d.pdf" % threading.get_ident())
     while time.time() < until:
-        times.append(time_qpdf(source, target))
+        times.append(command(source, target))
     return times
 
 
@@ -211,7 +232,8 @@ def load_line(label, runs, seconds):
 
 
 def bench_load(folder):
-    """CLIENTS at once for LOAD_SECONDS: the program, then the qpdf command."""
+    """CLIENTS at once for LOAD_SECONDS: the program, then the qpdf command
+    (and the mutool command)."""
     path = pdf_fixtures.write_pdf(os.path.join(folder, "p200.pdf"), pages=200)
     with open(path, "rb") as f:
         body, content_type = multipart([("password", PASSWORD)],
@@ -226,11 +248,15 @@ def bench_load(folder):
             runs = list(pool.map(encrypt_loop, [body] * CLIENTS, [content_type] * CLIENTS,
                                  [until] * CLIENTS))
     load_line("POST /encrypt", runs, LOAD_SECONDS)
-    with ThreadPoolExecutor(CLIENTS) as pool:
-        until = time.time() + LOAD_SECONDS
-        runs = list(pool.map(qpdf_loop, [path] * CLIENTS, [folder] * CLIENTS,
-                             [until] * CLIENTS))
-    load_line("qpdf --encrypt", runs, LOAD_SECONDS)
+    commands = [("qpdf --encrypt", time_qpdf)]
+    if MUTOOL:
+        commands.append(("mutool clean -E", time_mutool))
+    for label, command in commands:
+        with ThreadPoolExecutor(CLIENTS) as pool:
+            until = time.time() + LOAD_SECONDS
+            runs = list(pool.map(command_loop, [command] * CLIENTS, [path] * CLIENTS,
+                                 [folder] * CLIENTS, [until] * CLIENTS))
+        load_line(label, runs, LOAD_SECONDS)
 
 
 def main():
@@ -244,9 +270,11 @@ def main():
             return
         rounds = int(mode)
         files = make_files(work)
-        print("%-12s %8s %10s %9s %9s %9s %10s %8s %8s %9s" % (
-            "file", "size MB", "/encrypt s", "qpdf s", "floor s", "enc/qpdf", "enc/floor",
-            "idle MB", "peak MB", "peak/size"))
+        mutool_time = " %9s" % "mutool s" if MUTOOL else ""
+        mutool_ratio = " %10s" % "enc/mutool" if MUTOOL else ""
+        print("%-12s %8s %10s %9s%s %9s %9s%s %10s %8s %8s %9s" % (
+            "file", "size MB", "/encrypt s", "qpdf s", mutool_time, "floor s", "enc/qpdf",
+            mutool_ratio, "enc/floor", "idle MB", "peak MB", "peak/size"))
         for label, path in files:
             bench_file(label, path, rounds)
     finally:

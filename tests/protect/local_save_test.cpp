@@ -3,48 +3,17 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <unistd.h>
+#include <sys/resource.h>
 #endif
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <memory>
 #include <set>
 #include <stdexcept>
 
 #include "shell/dirs.h"
-#include "support/memory_file_system.h"
 #include "support/temp_folder.h"
-
-TEST(SaveFile, ReplacesAFileWithoutNotice) {
-  MemoryFileSystem fs;
-  fs.files["/dati/a_protetto.pdf"] = "vecchio";
-  save_file(fs, "/dati/a_protetto.pdf", "nuovo");
-  EXPECT_EQ(fs.files, (std::map<std::string, std::string>{{"/dati/a_protetto.pdf", "nuovo"}}));
-}
-
-TEST(SaveFile, KeepsAReadOnlyFileAndSaysWhy) {
-  MemoryFileSystem fs;
-  fs.files["/dati/a_protetto.pdf"] = "vecchio";
-  fs.read_only.insert("/dati/a_protetto.pdf");
-  try {
-    save_file(fs, "/dati/a_protetto.pdf", "nuovo");
-    FAIL() << "replaced a read-only file";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "Permission denied: /dati/a_protetto.pdf");
-  }
-  EXPECT_EQ(fs.files["/dati/a_protetto.pdf"], "vecchio");
-}
-
-TEST(SaveFile, AFailedWriteTouchesNothingElse) {
-  MemoryFileSystem fs;
-  fs.failure = "No space left on device";
-  fs.files["/dati/a_protetto.pdf"] = "vecchio";
-  EXPECT_THROW(save_file(fs, "/dati/a_protetto.pdf", "x"), std::runtime_error);
-  EXPECT_EQ(fs.writes.size(), 1u);
-  EXPECT_EQ(fs.files, (std::map<std::string, std::string>{{"/dati/a_protetto.pdf", "vecchio"}}));
-}
 
 // The real file system, in a fresh folder.
 class LocalFileSystem : public ::testing::Test {
@@ -66,6 +35,63 @@ class LocalFileSystem : public ::testing::Test {
   const std::string folder_ = temp_.path().u8string();
 };
 
+TEST_F(LocalFileSystem, ReplacesAFileWithoutNotice) {
+  // A longer file that another program wrote, beside one that is no concern
+  // of the save: the first holds exactly the new bytes, with no backup copy
+  // and no temporary file beside it, and the second stays as it was.
+  const std::string target = temp_.file("a_protetto.pdf");
+  const std::string neighbour = temp_.file("b_protetto.pdf");
+  std::ofstream(std::filesystem::u8path(target), std::ios::binary) << std::string(100000, 'v');
+  std::ofstream(std::filesystem::u8path(neighbour), std::ios::binary) << "altro";
+  save_file(local_file_system(), target, "nuovo");
+  EXPECT_EQ(read(target), "nuovo");
+  EXPECT_EQ(read(neighbour), "altro");
+  EXPECT_EQ(entries(), (std::set<std::string>{"a_protetto.pdf", "b_protetto.pdf"}));
+}
+
+TEST_F(LocalFileSystem, KeepsAReadOnlyFileAndSaysWhy) {
+  namespace fs = std::filesystem;
+  const std::string target = join_path(folder_, "a_protetto.pdf");
+  std::ofstream(fs::u8path(target)) << "da tenere";
+  const auto no_write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(fs::u8path(target), no_write, fs::perm_options::remove);
+  try {
+    save_file(local_file_system(), target, "x");
+    FAIL() << "replaced a read-only file";
+  } catch (const std::runtime_error& e) {
+    expect_failure(e, "Permission denied", target);
+  }
+  EXPECT_EQ(read(target), "da tenere");
+  EXPECT_EQ(fs::status(fs::u8path(target)).permissions() & no_write, fs::perms::none);
+  EXPECT_EQ(entries(), std::set<std::string>{"a_protetto.pdf"});
+  fs::permissions(fs::u8path(target), fs::perms::owner_write, fs::perm_options::add);
+}
+
+#ifndef _WIN32
+// A write that the system cuts short (here at a file size limit, as a full
+// disk would) fails with the system's text and leaves the folder as it was.
+TEST_F(LocalFileSystem, AFailedWriteTouchesNothingElse) {
+  const std::string target = join_path(folder_, "a_protetto.pdf");
+  std::ofstream(std::filesystem::u8path(target)) << "vecchio";
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit limit = before;
+  limit.rlim_cur = 4096;
+  const auto on_too_large = std::signal(SIGXFSZ, SIG_IGN);  // else the limit ends the process
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  try {
+    save_file(local_file_system(), target, std::string(1 << 20, 'x'));
+    ADD_FAILURE() << "wrote past the file size limit";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("File too large: ", 0), 0u) << e.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, on_too_large);
+  EXPECT_EQ(read(target), "vecchio");
+  EXPECT_EQ(entries(), std::set<std::string>{"a_protetto.pdf"});
+}
+#endif
+
 TEST_F(LocalFileSystem, SavesAndReplacesAWholeFile) {
   FileSystem& fs = local_file_system();
   const std::string target = join_path(folder_, "a_protetto.pdf");
@@ -86,24 +112,6 @@ TEST_F(LocalFileSystem, ADirectoryOfThatNameCannotBeReplaced) {
     expect_failure(e, "Is a directory", target);
   }
   EXPECT_EQ(entries(), std::set<std::string>{"cartella"});
-}
-
-TEST_F(LocalFileSystem, AReadOnlyFileIsNotReplaced) {
-  namespace fs = std::filesystem;
-  const std::string target = join_path(folder_, "a_protetto.pdf");
-  std::ofstream(fs::u8path(target)) << "da tenere";
-  fs::permissions(fs::u8path(target), fs::perms::owner_write | fs::perms::group_write |
-                                          fs::perms::others_write,
-                  fs::perm_options::remove);
-  try {
-    save_file(local_file_system(), target, "x");
-    FAIL() << "replaced a read-only file";
-  } catch (const std::runtime_error& e) {
-    expect_failure(e, "Permission denied", target);
-  }
-  EXPECT_EQ(read(target), "da tenere");
-  EXPECT_EQ(entries(), std::set<std::string>{"a_protetto.pdf"});
-  fs::permissions(fs::u8path(target), fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(LocalFileSystem, IsDirectory) {

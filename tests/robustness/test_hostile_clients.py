@@ -1,14 +1,17 @@
 """Clients that a page on another site, or a misbehaving program, can send:
 many idle connections and slow senders must not keep the page from being
-served, idle connections are closed in bounded time, and cross-site
-requests and foreign Host headers are refused on every route."""
+served, idle connections are closed in bounded time, cross-site requests
+and foreign Host headers are refused on every route, and a body left unread
+by a refusal is never taken for the next request on its connection."""
 
 import json
 import os
+import re
 import socket
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -37,6 +40,52 @@ CROSS_SITE = [{"Origin": "http://evil.example"}, {"Origin": "null"},
               {"Sec-Fetch-Site": "cross-site"}, {"Sec-Fetch-Site": "same-site"},
               {"Origin": "http://127.0.0.1:5001.evil.example"}]
 FOREIGN_HOSTS = ["evil.example:5001", "127.0.0.1.evil.example:5001", "127.0.0.1:80", ""]
+
+# A body that is itself a whole request: read as one, it would end the
+# program.
+SMUGGLED = b"POST /shutdown HTTP/1.1\r\nHost: 127.0.0.1:5001\r\nContent-Length: 0\r\n\r\n"
+PAGE_REQUEST = b"GET / HTTP/1.1\r\nHost: 127.0.0.1:5001\r\n\r\n"
+# Requests refused before their body is needed, and the one whose body is
+# read and then refused: (method, path, extra headers, status).
+REFUSED = [("POST", "/save_settings", {"Content-Type": "text/plain"}, 415),
+           ("POST", "/save_settings", {"Content-Type": "application/json",
+                                       "Origin": "http://evil.example"}, 403),
+           ("POST", "/encrypt", {"Content-Type": "multipart/form-data; boundary=x",
+                                 "Sec-Fetch-Site": "cross-site"}, 403),
+           ("POST", "/encrypt", {"Host": "evil.example:5001"}, 403),
+           ("POST", "/non_esiste", {"Content-Type": "application/json"}, 404),
+           ("POST", "/", {"Content-Type": "application/json"}, 405),
+           ("PUT", "/shutdown", {}, 405),
+           ("POST", "/save_settings", {"Content-Type": "application/json"}, 400)]
+
+
+def read_replies(sock):
+    """The replies on `sock` until the server closes it: a list of
+    (status, headers with lower-case names, body)."""
+    data = b""
+    while True:
+        try:
+            chunk = sock.recv(65536)
+        except ConnectionResetError:
+            raise AssertionError("connection reset after %r" % data[:300])
+        if not chunk:
+            break
+        data += chunk
+    replies = []
+    while data:
+        head, sep, rest = data.partition(b"\r\n\r\n")
+        if not sep:
+            raise AssertionError("no whole reply head in %r" % data[:300])
+        lines = head.decode("latin-1").split("\r\n")
+        status = int(re.match(r"HTTP/1\.1 (\d{3}) ", lines[0]).group(1))
+        headers = {}
+        for line in lines[1:]:
+            name, _, value = line.partition(":")
+            headers[name.strip().lower()] = value.strip()
+        length = int(headers["content-length"])
+        replies.append((status, headers, rest[:length]))
+        data = rest[length:]
+    return replies
 
 
 def slow_sender(stop):
@@ -168,6 +217,36 @@ class HostileClientTest(unittest.TestCase):
                     status, _, _ = self.send(method, path, body, dict(headers, Host=host or None))
                     self.assertEqual(status, 403)
                     self.assert_nothing_changed()
+
+    def test_pipelined_request_after_a_refusal_is_never_read_from_its_body(self):
+        """The refused request and the next one come in one write. A body
+        the refusal left unread ends the connection after the refusal,
+        cleanly; a body that was read lets the page follow."""
+        with open(self.program.resource("templates", "index.html"), "rb") as f:
+            page_start = f.read(15)
+        for method, path, extra, status in REFUSED:
+            with self.subTest(method=method, path=path, headers=extra):
+                body = b"{" + SMUGGLED if status == 400 else SMUGGLED
+                headers = dict({"Host": "127.0.0.1:5001", "Content-Length": str(len(body))},
+                               **extra)
+                head = "%s %s HTTP/1.1\r\n" % (method, path) + "".join(
+                    "%s: %s\r\n" % item for item in headers.items()) + "\r\n"
+                with socket.create_connection((HOST, PORT), timeout=30) as s:
+                    s.sendall(head.encode() + body + PAGE_REQUEST)
+                    replies = read_replies(s)
+                seen = [(r[0], r[1].get("content-type"), r[2][:60]) for r in replies]
+                self.assertEqual(replies[0][0], status, seen)
+                if status == 400:
+                    self.assertEqual(len(replies), 2, seen)
+                    self.assertEqual(replies[1][0], 200)
+                    self.assertEqual(replies[1][2][:15], page_start)
+                else:
+                    self.assertEqual(len(replies), 1, seen)
+                    self.assertEqual(replies[0][1].get("connection", "").lower(), "close")
+                self.assert_nothing_changed()
+        # The smuggled /shutdown would have ended it within half a second.
+        time.sleep(1)
+        self.assertIsNone(self.program.proc.poll())
 
     def test_own_page_is_served_with_its_origin(self):
         status, _, body = self.program.request(
