@@ -178,6 +178,7 @@ class WindowsUserTest(unittest.TestCase):
 
     def test_port_held_by_another_program_is_a_box_and_a_status_other_than_0(self):
         holder = socket.socket()
+        holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         holder.bind((HOST, PORT))
         holder.listen(1)
         self.addCleanup(holder.close)
