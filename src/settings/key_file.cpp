@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "settings/fernet.h"
+#include "settings/settings_store.h"
 #include "shell/file_system.h"
 #include "shell/write_lock.h"
 
@@ -13,7 +14,12 @@ std::string read_or_create_key_file(const std::string& path) {
   {
     const auto no_shutdown = hold_off_shutdown();
     // When another request got there first, its key stands and ours is dropped.
-    files.write(path, Fernet::generate_key(), write_option::create_once | write_option::owner_only);
+    try {
+      files.write(path, Fernet::generate_key(),
+                  write_option::create_once | write_option::owner_only);
+    } catch (const std::runtime_error& failure) {
+      throw SettingsNotWritten(failure.what());
+    }
   }
   if (std::optional<std::string> key = files.read(path)) return *key;
   throw std::runtime_error("No such file or directory: " + path);

@@ -10,6 +10,7 @@
 #include <string>
 
 // The content of the key file at `path`, created first with a fresh key
-// when nothing exists there. Throws std::runtime_error when the file cannot
-// be created or read. The content is not checked here.
+// when nothing exists there. Throws SettingsNotWritten when the file cannot
+// be created, std::runtime_error when it cannot be read. The content is not
+// checked here.
 std::string read_or_create_key_file(const std::string& path);

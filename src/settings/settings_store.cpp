@@ -66,14 +66,12 @@ void save_settings(const nlohmann::ordered_json& record) {
     throw std::invalid_argument("impostazioni annidate troppo in profondit\u00e0");
   }
   nlohmann::ordered_json settings_copy = record;
-  // Both files live beside the program: the key file that sealing may
-  // create, and settings.json.
+  if (is_set(settings_copy["smtp_pass"])) {
+    settings_copy["smtp_pass"] = seal_password(settings_copy["smtp_pass"]);
+  }
+  const std::string text = format_settings(settings_copy);
+  const auto no_shutdown = hold_off_shutdown();
   try {
-    if (is_set(settings_copy["smtp_pass"])) {
-      settings_copy["smtp_pass"] = seal_password(settings_copy["smtp_pass"]);
-    }
-    const std::string text = format_settings(settings_copy);
-    const auto no_shutdown = hold_off_shutdown();
     local_file_system().write(dirs().settings_file, text,
                              write_option::owner_only | write_option::keep_read_only);
   } catch (const std::runtime_error& failure) {

@@ -14,7 +14,7 @@
 
 // The key file or settings.json could not be written beside the program
 // (base_dir): a folder that is not the user's own, a full disk. The text is
-// the failure's own.
+// the failure's own. Thrown by save_settings and by the key file's creation.
 struct SettingsNotWritten : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

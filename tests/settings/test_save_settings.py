@@ -9,6 +9,7 @@ import html
 import json
 import os
 import stat
+import subprocess
 import threading
 import unittest
 
@@ -249,9 +250,10 @@ class SaveSettingsTest(unittest.TestCase):
                 self.save({"smtp_server": "prima", "smtp_pass": "segreto"})
                 before = self.read("settings.json")
                 self.write("secret.key", key)
-                status, _, _ = self.program.post_json(
+                status, _, body = self.program.post_json(
                     "/save_settings", {"smtp_server": "dopo", "smtp_pass": "altro"})
                 self.assertEqual(status, 500)
+                self.assertNotIn(b"base_dir_not_writable", body)  # the folder is writable
                 self.assertEqual(self.read("settings.json"), before)
                 self.assertEqual(self.read("secret.key"), key)
                 self.assertEqual(sorted(os.listdir(self.program.base_dir)),
@@ -317,6 +319,32 @@ class SaveSettingsTest(unittest.TestCase):
         n = stored["smtp_server"][len("server-"):]
         self.assertEqual(self.unseal(stored["smtp_pass"]), "segreto-" + n)
         self.assertEqual(sorted(os.listdir(self.program.base_dir)), self.base_dir_entries())
+
+
+class ReadOnlyProgramFolderTest(unittest.TestCase):
+    def test_a_program_folder_that_cannot_be_written_is_named_in_the_reply(self):
+        if WINDOWS:
+            self.skipTest("Windows executable: test_wine.py mounts its folder read-only")
+        if subprocess.call(["unshare", "-m", "true"]) != 0:
+            self.skipTest("no mount namespace here")
+        program = Program(start=False)
+        # Read-only even for root: a read-only mount of its own.
+        program.command = lambda: [
+            "unshare", "-m", "sh", "-c",
+            'folder=$1; shift; mount --bind -o ro "$folder" "$folder" && exec "$@"', "sh",
+            program.base_dir, program.exe]
+        with program:
+            program.start()
+            for route, body in (("/save_settings", {"smtp_server": "nuovo"}),
+                                ("/save_settings", {"smtp_pass": "segreto"}),
+                                ("/test_smtp", {"smtp_server": "nuovo"})):
+                with self.subTest(route=route, body=body):
+                    status, _, reply = program.post_json(route, body)
+                    self.assertEqual(status, 500)
+                    reply = json.loads(reply)
+                    self.assertEqual(reply["status"], "error")
+                    self.assertEqual(reply["reason"], "base_dir_not_writable")
+                    self.assertIn(program.base_dir, reply["message"])
 
 
 if __name__ == "__main__":

@@ -161,9 +161,18 @@ class SelectFolderTest(unittest.TestCase):
             time.sleep(0.1)
         raise AssertionError("no dialog titled %r appeared" % TITLE)
 
+    def activate(self, window):
+        self.xdotool("windowfocus", "--sync", window)
+        if WINDOWS:
+            # Wine's own notification-area window (the program's icon) may take
+            # the activation when another dialog closes; a click on the
+            # caption gives it back, as a user would.
+            self.xdotool("mousemove", "--window", window, "300", "8", "click", "1")
+            self.xdotool("windowfocus", "--sync", window)
+
     def choose_keys(self, folder):
         def play(window):
-            self.xdotool("windowfocus", "--sync", window)
+            self.activate(window)
             if WINDOWS:
                 # The file name field has the focus and takes a whole path.
                 self.xdotool("type", "--delay", "30", windows_path(folder))
@@ -178,7 +187,7 @@ class SelectFolderTest(unittest.TestCase):
         return play
 
     def cancel_keys(self, window):
-        self.xdotool("windowfocus", "--sync", window)
+        self.activate(window)
         self.xdotool("key", "Escape")
 
     def answer(self, pending, window, play):

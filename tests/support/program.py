@@ -44,10 +44,15 @@ def not_on_windows(reason):
     return unittest.skipIf(WINDOWS, "Windows executable: " + reason)
 
 
+def wine_user_folder(*parts):
+    """A folder of the Wine prefix's user profile, as a Linux path: its
+    %LOCALAPPDATA% is "AppData", "Local", its %TEMP% "Temp"."""
+    return os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", getpass.getuser(), *parts)
+
+
 def wine_local_appdata():
     """%LOCALAPPDATA% of the Wine prefix, as a Linux path."""
-    return os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", getpass.getuser(),
-                        "AppData", "Local")
+    return wine_user_folder("AppData", "Local")
 
 
 def new_wine_session():

@@ -1,6 +1,6 @@
 """The Windows executable as Explorer sees it, read back from the file: the
 GUI subsystem (no console window), the version information, the
-application manifest and the icon."""
+application manifest and the icon; and the note that goes beside it."""
 
 import os
 import struct
@@ -103,6 +103,18 @@ class ExecutableResourcesTest(unittest.TestCase):
             self.assertEqual(len(icons[icon_id]), size)
             self.assertEqual(width, height)
         self.assertEqual(sorted(sizes), [16, 24, 32, 48, 256])
+
+
+    def test_the_note_for_the_user_stands_beside_the_exe(self):
+        with open(os.path.join(os.path.dirname(EXE), "LEGGIMI.txt"), "rb") as f:
+            data = f.read()
+        self.assertTrue(data.startswith(b"\xef\xbb\xbf"))  # UTF-8, as Notepad reads it
+        self.assertNotIn(b"\n", data.replace(b"\r\n", b""))
+        text = data.decode("utf-8-sig")
+        for words in ("Windows 10 o Windows 11 a 64 bit", "Ulteriori informazioni",
+                      "Esegui comunque", "Chiudi Proteggi PDF", "settings.json", "secret.key",
+                      "%LOCALAPPDATA%\\ProteggiPDF", "Program Files"):
+            self.assertIn(words, text)
 
 
 if __name__ == "__main__":

@@ -2,12 +2,12 @@
 display of the test's own: the menu of its notification-area icon, and the
 message box of a start that fails.
 
-The menu is driven by the window messages it sends: a small Windows
-program (send_command.c, built here with mingw-w64) posts WM_COMMAND with
-the item's id to the icon's window, found by its class. The message box's
-text is read from Wine's msgbox debug channel (WINEDEBUG=+msgbox), which
-traces the text of every box that opens; the box is then closed with
-xdotool, as a user presses Enter on it.
+Both are driven by the window messages their controls send: a small
+Windows program (send_command.c, built here with mingw-w64) finds the
+window by its class (and title) and posts it the WM_COMMAND of the menu
+item, or of the box's OK button. The message box's text is read from
+Wine's msgbox debug channel (WINEDEBUG=+msgbox), which traces the text of
+every box that opens.
 """
 
 import os
@@ -26,12 +26,15 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "protect"))
 
 import pdf_fixtures  # noqa: E402
 from pdf_fixtures import qpdf_ok  # noqa: E402
-from program import HOST, PORT, WINDOWS, Program, new_wine_session, wine_local_appdata  # noqa: E402
+from program import (HOST, PORT, WINDOWS, Program, new_wine_session,  # noqa: E402
+                     wine_local_appdata, wine_user_folder)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 URL = re.compile(r"^http://127\.0\.0\.1:5001/\?r=\d+$")
-TRAY_WINDOW = "ProteggiPDF.Tray"
+TRAY_WINDOW = ("ProteggiPDF.Tray", "-")
 OPEN, CLOSE = 1, 2
+MESSAGE_BOX = ("#32770", "Proteggi PDF")
+OK = 1
 PASSWORD = "chiave-ò"
 PORT_TAKEN = ("Proteggi PDF non può avviarsi: la porta 5001 di questo computer è già usata da "
               "un altro programma.")
@@ -71,8 +74,7 @@ def box_texts(stderr):
     return [unescape(m.group(1)) for m in BOX_TRACE.finditer(stderr)]
 
 
-@unittest.skipUnless(WINDOWS and shutil.which("Xvfb") and shutil.which("xdotool"),
-                     "the Windows executable under Wine, Xvfb and xdotool")
+@unittest.skipUnless(WINDOWS and shutil.which("Xvfb"), "the Windows executable under Wine, Xvfb")
 class WindowsUserTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -97,16 +99,16 @@ class WindowsUserTest(unittest.TestCase):
 
     def menu(self, command):
         """The menu item `command`, chosen at once."""
-        sender = self.menu_ready(command)
-        self.choose(sender)
+        self.choose(self.ready(TRAY_WINDOW, command))
 
-    def menu_ready(self, command):
-        """A sender of the menu item `command` that has found the icon's
-        window and waits to be told to send it (choose)."""
-        sender = subprocess.Popen(["wine", self.sender, TRAY_WINDOW, str(command)],
+    def ready(self, window, command):
+        """A sender of `command` that has found `window` (class, title) and
+        waits to be told to send it (choose)."""
+        sender = subprocess.Popen(["wine", self.sender, *window, str(command)],
                                   env={**os.environ, "DISPLAY": self.display},
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.assertIn("ready", sender.stdout.readline(), "no notification-area window")
+        self.addCleanup(sender.kill)
+        self.assertIn("ready", sender.stdout.readline(), "no window %s %s" % window)
         return sender
 
     def choose(self, sender):
@@ -115,20 +117,10 @@ class WindowsUserTest(unittest.TestCase):
         self.assertEqual(sender.wait(timeout=60), 0)
         sender.stdout.close()
 
-    def close_box(self, program):
-        """Waits for the program's message box and presses Enter on it."""
-        env = {**os.environ, "DISPLAY": self.display}
-        found = wait_for(lambda: subprocess.run(
-            ["xdotool", "search", "--name", "^Proteggi PDF$"], env=env, capture_output=True,
-            text=True).stdout.split())
-        self.assertTrue(found, "no message box: " + program.stderr())
-        subprocess.run(["xdotool", "windowfocus", "--sync", found[0], "key", "Return"], env=env,
-                       timeout=30)
-
     def assertBoxEnds(self, program, expected):
         """The box opens with `expected` at the start of its text, closes with
-        Enter, and the program then ends with a status other than 0."""
-        self.close_box(program)
+        OK, and the program then ends with a status other than 0."""
+        self.choose(self.ready(MESSAGE_BOX, OK))
         code = program.proc.wait(timeout=30)
         self.assertNotEqual(code, 0)
         texts = box_texts(program.stderr())
@@ -170,7 +162,7 @@ class WindowsUserTest(unittest.TestCase):
                                       [("pdf_file", "grande.pdf", upload)])
                 except OSError:
                     pass  # the program may end before its reply leaves
-            sender = self.menu_ready(CLOSE)
+            sender = self.ready(TRAY_WINDOW, CLOSE)
             request = threading.Thread(target=protect)
             request.start()
             # The write is under way once its temporary file is in the folder.
@@ -186,6 +178,7 @@ class WindowsUserTest(unittest.TestCase):
 
     def test_port_held_by_another_program_is_a_box_and_a_status_other_than_0(self):
         holder = socket.socket()
+        holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         holder.bind((HOST, PORT))
         holder.listen(1)
         self.addCleanup(holder.close)
@@ -198,7 +191,7 @@ class WindowsUserTest(unittest.TestCase):
 
     def test_resources_go_to_the_temporary_folder_then_a_box_when_neither_is_writable(self):
         local = os.path.join(wine_local_appdata(), "ProteggiPDF")
-        temporary = os.path.join(wine_local_appdata(), "Temp", "ProteggiPDF")
+        temporary = os.path.join(wine_user_folder("Temp"), "ProteggiPDF")
         self.set_aside(local)
         self.set_aside(temporary)
         self.block(local)

@@ -121,6 +121,7 @@ class WindowsExecutableTest(unittest.TestCase):
         dest = tempfile.mkdtemp(prefix="wine-dest-")
         self.addCleanup(shutil.rmtree, dest, True)
         with program:
+            program.start()
             for route in ("/save_settings", "/test_smtp"):
                 status, _, body = program.post_json(route, {"smtp_server": "smtp.example.it"})
                 self.assertEqual(status, 500, route)
@@ -133,8 +134,8 @@ class WindowsExecutableTest(unittest.TestCase):
                              ("dest_folder", dest)],
                 [("pdf_file", "contratto.pdf", small_pdf())])
             self.assertEqual(status, 200, body[:300])
+            self.assertEqual(os.listdir(program.base_dir), [os.path.basename(program.exe)])
         self.assertEqual(os.listdir(dest), ["contratto_protetto.pdf"])
-        self.assertEqual(os.listdir(program.base_dir), [os.path.basename(program.exe)])
 
     def test_mail_lines_go_to_the_log_file_in_utf8(self):
         recipient = "Niccolò Città <niccolo@example.it>"
@@ -150,10 +151,10 @@ class WindowsExecutableTest(unittest.TestCase):
                 [("pdf_file", "contratto.pdf", small_pdf())])
             self.assertEqual(status, 200, body[:300])
             lines = program.log()[start:].splitlines()
+            self.assertNotIn("inviata", program.stderr())
         self.assertEqual(len(lines), 2, lines)
         self.assertTrue(lines[0].endswith("Email con PDF protetto inviata a " + recipient))
         self.assertTrue(lines[1].endswith("Email con password inviata a " + recipient))
-        self.assertNotIn("inviata", program.stderr())
 
 
 
