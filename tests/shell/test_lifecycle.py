@@ -7,19 +7,9 @@ import socket
 import time
 import unittest
 
-from program import HOST, PORT, Program
+from program import HOST, PORT, Program, wait_for
 
 URL = re.compile(r"^http://127\.0\.0\.1:5001/\?r=(\d+)$")
-
-
-def wait_for(predicate, timeout=10.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    return predicate()
 
 
 class LifecycleTest(unittest.TestCase):

@@ -77,6 +77,17 @@ def port_is_free():
         return False
 
 
+def wait_for(predicate, timeout=10.0):
+    """The first truthy value of `predicate`, polled until `timeout`; then its last."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    return predicate()
+
+
 def wait_port_free(timeout=10.0):
     deadline = time.time() + timeout
     while time.time() < deadline:

@@ -27,7 +27,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "protect"))
 import pdf_fixtures  # noqa: E402
 from pdf_fixtures import qpdf_ok  # noqa: E402
 from program import (HOST, PORT, WINDOWS, Program, new_wine_session,  # noqa: E402
-                     wine_local_appdata, wine_user_folder)
+                     wait_for, wine_local_appdata, wine_user_folder)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 URL = re.compile(r"^http://127\.0\.0\.1:5001/\?r=\d+$")
@@ -42,16 +42,6 @@ NO_RESOURCES = ("Proteggi PDF non può avviarsi: non riesce a preparare i file d
                 "pagina")
 # Wine's trace of a box's text: L"..." with \n and \XXXX escapes.
 BOX_TRACE = re.compile(r'trace:msgbox:MSGBOX_OnInit L"((?:[^"\\]|\\.)*)"')
-
-
-def wait_for(predicate, timeout=30.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    return predicate()
 
 
 def start_xvfb():
@@ -133,9 +123,10 @@ class WindowsUserTest(unittest.TestCase):
     def test_open_asks_for_the_launch_url_once_more(self):
         with self.program() as program:
             program.start()
-            self.assertTrue(wait_for(lambda: len(program.browser_calls()) == 1))
+            self.assertTrue(wait_for(lambda: len(program.browser_calls()) == 1, timeout=30))
             self.menu(OPEN)
-            calls = wait_for(lambda: len(program.browser_calls()) >= 2 and program.browser_calls())
+            calls = wait_for(lambda: len(program.browser_calls()) >= 2 and program.browser_calls(),
+                             timeout=30)
             time.sleep(1.0)
             calls = program.browser_calls()
             self.assertEqual(len(calls), 2, calls)
