@@ -6,16 +6,22 @@
 # Each file in recipes/ names one source package and its pinned version and
 # builds it into $PREFIX; they run in the order of their names. The prefix
 # is cached outside the clone under a name made of a hash of everything
-# that shapes it (this script, the toolchain files, the recipes), so a
-# changed recipe builds afresh and an unchanged one costs nothing. Sources
+# that shapes it (this script, the toolchain files, the recipes, the mingw
+# compiler's version and the versions of the Debian packages copied into
+# the prefix as they are), so a changed recipe or an upgraded package
+# builds afresh and an unchanged one costs nothing. Sources
 # come through a private APT_CONFIG with deb-src lines of its own; the
 # machine's /etc/apt is never touched.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 cache=${PROTEGGIPDF_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/proteggipdf}
-key=$(cat "$here/deps.sh" "$here/env.sh" "$top/cmake/mingw-w64.cmake" \
-          "$here"/recipes/*.sh | sha256sum | cut -c1-16)
+key=$( (cat "$here/deps.sh" "$here/env.sh" "$top/cmake/mingw-w64.cmake" \
+           "$here"/recipes/*.sh
+         x86_64-w64-mingw32-g++-posix --version
+         dpkg-query -W -f '${Package} ${Version}\n' libz-mingw-w64-dev \
+           nlohmann-json3-dev libkainjow-mustache-dev googletest) |
+       sha256sum | cut -c1-16)
 prefix=$cache/mingw-$key
 # One build of a prefix at a time: a second run (another build, a test)
 # waits for the first, then finds the prefix complete. The recipes do not
