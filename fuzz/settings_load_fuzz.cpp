@@ -16,7 +16,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_store.h"
 #include "shell/dirs.h"
-#include "shell/file_system.h"
+#include "shell/os/file_system.h"
 #include "temp_base_dir.h"
 
 namespace {

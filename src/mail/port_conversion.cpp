@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "shell/json_text.h"
+#include "shell/web/json_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "settings/is_set.h"
-#include "shell/json_text.h"
+#include "shell/web/json_text.h"
 
 std::string setting_text(const nlohmann::ordered_json& value) {
   if (value.is_string()) return value.get<std::string>();

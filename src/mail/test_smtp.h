@@ -3,8 +3,8 @@
 // Runs on the request's thread and shares nothing in memory.
 #pragma once
 
-#include "shell/reply.h"
-#include "shell/request.h"
+#include "shell/web/reply.h"
+#include "shell/web/request.h"
 
 // A status reply with HTTP 200 whether or not the account works. Settings
 // that cannot be written beside the program are settings_not_written_reply

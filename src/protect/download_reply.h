@@ -6,7 +6,7 @@
 #include <string>
 
 #include "mail/send_pdf_email.h"
-#include "shell/reply.h"
+#include "shell/web/reply.h"
 
 // The Content-Disposition value for `filename` (UTF-8): "attachment", an
 // ASCII fallback `filename="..."` for old clients, and the exact name in

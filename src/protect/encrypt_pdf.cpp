@@ -18,8 +18,9 @@
 #include "protect/pdf_protect.h"
 #include "protect/permissions.h"
 #include "protect/protect_form.h"
+#include "settings/is_set.h"
 #include "shell/dirs.h"
-#include "shell/file_system.h"
+#include "shell/os/file_system.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // Takes no lock of its own besides the shutdown hold-off of the local save.
 #pragma once
 
-#include "shell/reply.h"
-#include "shell/request.h"
+#include "shell/web/reply.h"
+#include "shell/web/request.h"
 
 // Reads the form, protects the uploaded PDF with the form's password, saves
 // it into `dest_folder` when asked, and answers with it as a download. The

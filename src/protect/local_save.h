@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "shell/file_system.h"
+#include "shell/os/file_system.h"
 
 // Writes `bytes` to `final_path` whole or not at all, replacing an existing
 // file without notice, unless that file is read-only: then the save fails

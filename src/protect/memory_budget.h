@@ -22,7 +22,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "shell/reply.h"  // kNotEnoughMemoryText
+#include "shell/web/reply.h"  // kNotEnoughMemoryText
 
 // A claim the budget refused: what() is the text for the user, `reason`
 // "memory" (the upload can never fit) or "busy" (it can, later).

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "settings/is_set.h"
+
 bool Permissions::restricts_anything() const {
   return print != PrintRight::full || !extract || !modify_other || !annotate_and_form ||
          !form_filling || !assemble;

@@ -11,7 +11,7 @@
 #include "protect/form_body.h"
 #include "protect/memory_budget.h"
 #include "protect/protect_request.h"
-#include "shell/request.h"
+#include "shell/web/request.h"
 
 // The form of `request`. Its body is read into `body`, which the upload's
 // content points into: the caller keeps `body` while it uses the upload.

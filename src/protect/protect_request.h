@@ -33,8 +33,3 @@ struct ProtectRequest {
   std::string encrypted_filename;
   std::string final_path;  // set only when the file is saved
 };
-
-// A text field is set when it came and is not empty.
-inline bool is_set(const std::optional<std::string>& field) {
-  return field && !field->empty();
-}

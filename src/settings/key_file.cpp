@@ -5,7 +5,7 @@
 
 #include "settings/fernet.h"
 #include "settings/settings_store.h"
-#include "shell/file_system.h"
+#include "shell/os/file_system.h"
 #include "shell/write_lock.h"
 
 std::string read_or_create_key_file(const std::string& path) {

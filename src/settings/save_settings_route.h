@@ -3,8 +3,8 @@
 // Runs on the request's thread; shares nothing (see settings_store.h).
 #pragma once
 
-#include "shell/reply.h"
-#include "shell/request.h"
+#include "shell/web/reply.h"
+#include "shell/web/request.h"
 
 // Overlays the ten settings keys present in the JSON body (any value, null
 // included) on the stored record and saves it. A body that is no object is

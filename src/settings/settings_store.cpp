@@ -9,7 +9,7 @@
 #include "settings/sealing.h"
 #include "settings/settings_file.h"
 #include "shell/dirs.h"
-#include "shell/file_system.h"
+#include "shell/os/file_system.h"
 #include "shell/write_lock.h"
 
 namespace {

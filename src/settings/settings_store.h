@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/reply.h"
+#include "shell/web/reply.h"
 
 // The key file or settings.json could not be written beside the program
 // (base_dir): a folder that is not the user's own, a full disk. The text is

@@ -5,7 +5,7 @@
 #include <Poco/URI.h>
 
 #include "shell/dirs.h"
-#include "shell/file_system.h"
+#include "shell/os/file_system.h"
 
 Reply check_folder(Request& request) {
   std::string path;

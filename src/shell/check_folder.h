@@ -5,8 +5,8 @@
 // thread, nothing shared between requests.
 #pragma once
 
-#include "shell/reply.h"
-#include "shell/request.h"
+#include "shell/web/reply.h"
+#include "shell/web/request.h"
 
 // The handler of GET /check_folder: {"is_folder": bool}, true only when the
 // query's `path` (percent-encoded UTF-8) is absolute and names an existing

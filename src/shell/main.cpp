@@ -15,12 +15,12 @@
 
 #include "shell/browser.h"
 #include "shell/dirs.h"
-#include "shell/exe_dir.h"
-#include "shell/http_service.h"
+#include "shell/os/exe_dir.h"
+#include "shell/web/http_service.h"
 #include "shell/resource_dir.h"
 #include "shell/routes.h"
-#include "shell/start_failure.h"
-#include "shell/tray.h"
+#include "shell/os/start_failure.h"
+#include "shell/os/tray.h"
 
 namespace {
 

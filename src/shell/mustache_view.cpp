@@ -1,7 +1,7 @@
 #include "shell/mustache_view.h"
 
 #include "settings/is_set.h"
-#include "shell/json_text.h"
+#include "shell/web/json_text.h"
 
 namespace {
 

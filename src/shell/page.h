@@ -4,8 +4,8 @@
 // moment; keeps nothing between requests. Safe on any thread.
 #pragma once
 
-#include "shell/reply.h"
-#include "shell/request.h"
+#include "shell/web/reply.h"
+#include "shell/web/request.h"
 
 // The handler of GET /. Nothing of the request is read.
 Reply index(Request& request);

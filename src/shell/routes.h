@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/reply.h"
-#include "shell/request.h"
+#include "shell/web/reply.h"
+#include "shell/web/request.h"
 
 // What the web layer does with the request body before the handler runs.
 enum class Body {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <thread>
 
-#include "shell/folder_dialog.h"
+#include "shell/os/folder_dialog.h"
 
 namespace {
 

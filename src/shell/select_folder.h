@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "shell/reply.h"
-#include "shell/request.h"
+#include "shell/web/reply.h"
+#include "shell/web/request.h"
 
 // The dialog thread's work: shows the dialog and sets `chosen` to the chosen
 // folder, leaving it "" on a cancel or any failure. Never throws.

@@ -4,8 +4,8 @@
 // 0.5 seconds later, waiting only for a file write under way.
 #pragma once
 
-#include "shell/reply.h"
-#include "shell/request.h"
+#include "shell/web/reply.h"
+#include "shell/web/request.h"
 
 // Waits 0.5 seconds, then ends the process with exit status 0.
 [[noreturn]] void kill_process();

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-#include "shell/file_system.h"
+#include "shell/os/file_system.h"
 #include "shell/temporary_name.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "shell/child_processes.h"
-#include "shell/tray.h"
+#include "shell/os/tray.h"
 
 namespace {
 std::shared_mutex g_shutdown_lock;

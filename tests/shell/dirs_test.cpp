@@ -12,8 +12,8 @@
 
 #include "settings/settings_store.h"
 #include "shell/page.h"
-#include "shell/request.h"
-#include "shell/static_files.h"
+#include "shell/web/request.h"
+#include "shell/web/static_files.h"
 #include "support/temp_folder.h"
 
 TEST(JoinPath, OneSeparatorBetween) {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/file_system.h"
+#include "shell/os/file_system.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/file_system.h"
+#include "shell/os/file_system.h"
 
 class MemoryFileSystem : public FileSystem {
  public:

@@ -1,0 +1,179 @@
+// The file system of Windows, the product's platform. Paths arrive as UTF-8
+// and go to the wide-character API, so any name the user sees works.
+#include "shell/os/file_system.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <system_error>
+
+#include "shell/os/long_path_windows.h"
+#include "shell/temporary_name.h"
+#include "shell/os/utf16_windows.h"
+
+namespace {
+
+// How long a target that another program holds open is tried again: a PDF
+// viewer or a virus scanner may hold it for a moment.
+constexpr std::chrono::milliseconds kHeldRetryFor(2000);
+constexpr DWORD kHeldRetryEveryMs = 50;
+
+// The system's message for `error`, without its trailing line break.
+std::string system_message(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text(buffer ? buffer : L"", n);
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
+  return to_utf8(text);
+}
+
+[[noreturn]] void fail(DWORD error, const std::string& path) {
+  throw std::runtime_error(system_message(error) + ": " + path);
+}
+
+// A path that is no UTF-8 names no file the system could reach. A long one
+// takes the form that reaches past MAX_PATH.
+std::wstring wide(const std::string& path) {
+  try {
+    return long_path(to_utf16(path));
+  } catch (const std::system_error&) {
+    fail(ERROR_NO_UNICODE_TRANSLATION, path);
+  }
+}
+
+// Closes the handle when it goes out of scope.
+struct Handle {
+  HANDLE h;
+  ~Handle() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+};
+
+// Removes the file when it goes out of scope; a name already moved away
+// is simply not there any more.
+struct RemoveOnExit {
+  const std::wstring& path;
+  ~RemoveOnExit() { DeleteFileW(path.c_str()); }
+};
+
+void write_all(HANDLE file, const std::string& bytes, const std::string& path) {
+  for (size_t done = 0; done < bytes.size();) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) fail(GetLastError(), path);
+    done += written;
+  }
+}
+
+// A new file holding `content`, already on the disk, so that the name it
+// takes later never points at a half-written file after a crash. While it
+// is written it is hidden, so that a save cut short by the end of the
+// process shows nothing in the user's folder, and marked temporary, as a
+// short-lived file; once complete it is an ordinary file again.
+void create_flushed(const std::wstring& file_name, const std::string& path,
+                    const std::string& content) {
+  Handle file{CreateFileW(file_name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr)};
+  if (file.h == INVALID_HANDLE_VALUE) fail(GetLastError(), path);
+  try {
+    write_all(file.h, content, path);
+    if (!FlushFileBuffers(file.h)) fail(GetLastError(), path);
+    const HANDLE h = file.h;
+    file.h = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(h)) fail(GetLastError(), path);
+    if (!SetFileAttributesW(file_name.c_str(), FILE_ATTRIBUTE_NORMAL)) fail(GetLastError(), path);
+  } catch (...) {
+    if (file.h != INVALID_HANDLE_VALUE) CloseHandle(file.h);
+    file.h = INVALID_HANDLE_VALUE;
+    DeleteFileW(file_name.c_str());
+    throw;
+  }
+}
+
+bool held_by_another_program(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+// Moves `from` over `to`. A read-only file or a directory at `to` fails at
+// once, since nothing changes that by waiting; a target that another program
+// has open is tried again for a while.
+void replace(const std::wstring& from, const std::wstring& to, const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    fail(ERROR_ACCESS_DENIED, path);
+  const auto give_up = std::chrono::steady_clock::now() + kHeldRetryFor;
+  for (;;) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return;
+    const DWORD error = GetLastError();
+    if (!held_by_another_program(error) || std::chrono::steady_clock::now() >= give_up)
+      fail(error, path);
+    Sleep(kHeldRetryEveryMs);
+  }
+}
+
+class WindowsFileSystem : public FileSystem {
+ public:
+  std::optional<std::string> read(const std::string& path) override {
+    // FILE_SHARE_DELETE lets a concurrent write move its file over this one.
+    Handle file{CreateFileW(wide(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (file.h == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+      fail(error, path);
+    }
+    std::string content;
+    char buffer[8192];
+    for (;;) {
+      DWORD n = 0;
+      if (!ReadFile(file.h, buffer, sizeof buffer, &n, nullptr)) fail(GetLastError(), path);
+      if (n == 0) return content;
+      content.append(buffer, n);
+    }
+  }
+
+  bool is_directory(const std::string& path) override {
+    try {
+      const DWORD attributes = GetFileAttributesW(long_path(to_utf16(path)).c_str());
+      return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    } catch (const std::system_error&) {
+      return false;  // a path that is no UTF-8 names no directory
+    }
+  }
+
+  bool write(const std::string& path, const std::string& content, unsigned options) override {
+    const std::wstring target = wide(path);
+    const std::string temporary = temporary_beside(path, "/\\");
+    const std::wstring temporary_name = wide(temporary);
+    create_flushed(temporary_name, temporary, content);
+    const RemoveOnExit cleanup{temporary_name};
+    if (options & write_option::create_once) {
+      // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.
+      if (MoveFileExW(temporary_name.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+      const DWORD error = GetLastError();
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+      fail(error, path);
+    }
+    replace(temporary_name, target, path);
+    return true;
+  }
+};
+
+}  // namespace
+
+FileSystem& local_file_system() {
+  static WindowsFileSystem file_system;
+  return file_system;
+}

@@ -1,0 +1,19 @@
+// The web layer's dispatch: from a request to the one reply that leaves.
+//
+// Runs on the request's thread. Reads the route table, which is fixed
+// before the service starts, and shares nothing else between requests.
+#pragma once
+
+#include <vector>
+
+#include "shell/web/request.h"
+#include "shell/web/reply.h"
+#include "shell/routes.h"
+
+// Answers `request` from `table`: the Host and cross-site checks (403), the
+// static files, 404 for unknown paths, 405 with Allow for other methods,
+// HEAD as GET, OPTIONS with Allow, the JSON body of JSON routes (415, 400),
+// the handler, and the generic 500 for anything the handler throws (an
+// allocation that failed: a 500 status reply with kNotEnoughMemoryText).
+// Every reply, the generic ones included, passes through add_header.
+Reply handle_request(const std::vector<Route>& table, Request& request);
