@@ -12,7 +12,7 @@
 #include <Poco/PatternFormatter.h>
 
 #include "shell/dirs.h"
-#include "shell/os/user_folder.h"
+#include "shell/os/os.h"
 
 namespace {
 

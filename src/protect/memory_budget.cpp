@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "shell/os/memory_limits.h"
+#include "shell/os/os.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // streams (bench/memory_upload.py), 3 times for one stream as large as the
 // file. Each request claims 3 times its upload of one budget, three
 // quarters of the computer's memory (less under an address-space limit,
-// memory_limits.h), before its body is read and again as a body of unknown
+// os/os.h), before its body is read and again as a body of unknown
 // length grows.
 // An upload that could never fit is refused as too large for this computer;
 // one that would fit but not beside the uploads already in flight is

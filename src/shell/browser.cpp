@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "shell/os/os.h"
+
 std::string launch_url(std::int64_t seconds) {
   return "http://127.0.0.1:5001/?r=" + std::to_string(seconds);
 }

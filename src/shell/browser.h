@@ -1,8 +1,7 @@
 // The browser launch: opens the page once, 1.5 seconds after start-up.
 //
-// open_browser runs on the timer thread; launch_url is the platform's way to
-// hand a URL to the user's default browser (browser_posix.cpp,
-// browser_windows.cpp). Its outcome is not examined.
+// open_browser runs on the timer thread and hands the URL to the system's
+// open_url (os/os.h); its outcome is not examined.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +10,6 @@
 
 // "http://127.0.0.1:5001/?r=" followed by `seconds` in decimal digits.
 std::string launch_url(std::int64_t seconds);
-
-// Asks the desktop to open `url` in the default browser; never fails.
-void open_url(const std::string& url);
 
 // Forms the URL from the current time and opens it.
 void open_browser();

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <set>
 
+#include "shell/os/os.h"
+
 namespace {
 std::mutex g_mutex;
 std::set<long> g_children;
@@ -20,5 +22,5 @@ void unregister_child(long pid) {
 
 void end_children() {
   std::lock_guard<std::mutex> lock(g_mutex);
-  for (long pid : g_children) kill_child(pid);
+  for (long pid : g_children) kill_process(pid);
 }

@@ -13,6 +13,3 @@ void unregister_child(long pid);
 
 // Ends every registered child, without waiting for it.
 void end_children();
-
-// Ends one child process (child_processes_posix.cpp, _windows.cpp).
-void kill_child(long pid);

@@ -15,7 +15,7 @@
 
 #include "shell/browser.h"
 #include "shell/dirs.h"
-#include "shell/os/exe_dir.h"
+#include "shell/os/os.h"
 #include "shell/web/http_service.h"
 #include "shell/resource_dir.h"
 #include "shell/routes.h"

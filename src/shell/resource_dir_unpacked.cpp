@@ -11,7 +11,7 @@
 #include "shell/dirs.h"
 #include "shell/resource_bundle.h"
 #include "shell/unpack_resources.h"
-#include "shell/os/user_folder.h"
+#include "shell/os/os.h"
 
 std::string find_resource_dir(const std::string&) {
   std::string first_failure;

@@ -18,7 +18,7 @@
 
 #include "shell/web/deadline_socket.h"
 #include "shell/web/fixed_length_body.h"
-#include "shell/os/listen_socket.h"
+#include "shell/os/os.h"
 #include "shell/web/peer_owner.h"
 #include "shell/web/reply_hook.h"
 #include "shell/web/router.h"
