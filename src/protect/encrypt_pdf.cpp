@@ -19,7 +19,6 @@
 #include "protect/permissions.h"
 #include "protect/protect_form.h"
 #include "settings/is_set.h"
-#include "shell/dirs.h"
 #include "shell/os/file_system.h"
 
 namespace {
@@ -70,13 +69,11 @@ Reply protect(Request& request, Step& step) {
   protect.encrypted_filename = encrypted_filename(protect.pdf_file->filename);
 
   if (protect.save_local && is_set(protect.dest_folder)) {
-    FileSystem& fs = local_file_system();
-    // A relative folder would be read against the working directory.
-    if (!is_absolute_path(*protect.dest_folder) || !fs.is_directory(*protect.dest_folder))
-      return check_failed("La cartella di destinazione non è valida.");
     step = "save";
-    protect.final_path = join_path(*protect.dest_folder, protect.encrypted_filename);
-    save_file(fs, protect.final_path, protect.output_pdf);
+    const auto saved = save_into_folder(local_file_system(), *protect.dest_folder,
+                                        protect.encrypted_filename, protect.output_pdf);
+    if (!saved) return check_failed("La cartella di destinazione non è valida.");
+    protect.final_path = *saved;
   }
 
   MailReceipt receipt;

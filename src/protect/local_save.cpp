@@ -1,13 +1,16 @@
 #include "protect/local_save.h"
 
-#include <filesystem>
-
+#include "shell/dirs.h"
 #include "shell/old_temporaries.h"
 #include "shell/write_lock.h"
 
-void save_file(FileSystem& fs, const std::string& final_path, const std::string& bytes) {
+std::optional<std::string> save_into_folder(FileSystem& fs, const std::string& folder,
+                                            const std::string& name, const std::string& bytes) {
+  if (!is_absolute_path(folder) || !fs.is_directory(folder)) return std::nullopt;
   // First, so that the space old leftovers hold is free for this file.
-  remove_old_temporaries(std::filesystem::u8path(final_path).parent_path().u8string());
+  remove_old_temporaries(folder);
+  const std::string path = join_path(folder, name);
   const auto shutdown_held_off = hold_off_shutdown();
-  fs.write(final_path, bytes, write_option::keep_read_only);
+  fs.write(path, bytes, write_option::keep_read_only);
+  return path;
 }

@@ -5,13 +5,18 @@
 // and the file at that name is always one of the two, whole.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "shell/os/file_system.h"
 
-// Writes `bytes` to `final_path` whole or not at all, replacing an existing
-// file without notice, unless that file is read-only: then the save fails
-// and the file stays. Failures throw std::runtime_error "<text>: <path>".
-// Holds off the end of the process while it writes. Removes from the folder,
-// first, the temporary files of saves cut short more than a day ago.
-void save_file(FileSystem& fs, const std::string& final_path, const std::string& bytes);
+// Writes `bytes` as `name` in `folder`, whole or not at all, and returns the
+// file's path; nullopt, with nothing written, when `folder` is not an
+// existing folder named by an absolute path (a relative one would be read
+// against the working directory). An existing file is replaced without
+// notice, unless it is read-only: then the save fails and the file stays.
+// Failures of the write throw std::runtime_error "<text>: <path>". Holds off
+// the end of the process while it writes. Removes from the folder, first,
+// the temporary files of saves cut short more than a day ago.
+std::optional<std::string> save_into_folder(FileSystem& fs, const std::string& folder,
+                                            const std::string& name, const std::string& bytes);

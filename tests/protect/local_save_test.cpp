@@ -43,7 +43,7 @@ TEST_F(LocalFileSystem, ReplacesAFileWithoutNotice) {
   const std::string neighbour = temp_.file("b_protetto.pdf");
   std::ofstream(std::filesystem::u8path(target), std::ios::binary) << std::string(100000, 'v');
   std::ofstream(std::filesystem::u8path(neighbour), std::ios::binary) << "altro";
-  save_file(local_file_system(), target, "nuovo");
+  EXPECT_EQ(save_into_folder(local_file_system(), folder_, "a_protetto.pdf", "nuovo"), target);
   EXPECT_EQ(read(target), "nuovo");
   EXPECT_EQ(read(neighbour), "altro");
   EXPECT_EQ(entries(), (std::set<std::string>{"a_protetto.pdf", "b_protetto.pdf"}));
@@ -56,7 +56,7 @@ TEST_F(LocalFileSystem, KeepsAReadOnlyFileAndSaysWhy) {
   const auto no_write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   fs::permissions(fs::u8path(target), no_write, fs::perm_options::remove);
   try {
-    save_file(local_file_system(), target, "x");
+    save_into_folder(local_file_system(), folder_, "a_protetto.pdf", "x");
     FAIL() << "replaced a read-only file";
   } catch (const std::runtime_error& e) {
     expect_failure(e, "Permission denied", target);
@@ -80,7 +80,7 @@ TEST_F(LocalFileSystem, AFailedWriteTouchesNothingElse) {
   const auto on_too_large = std::signal(SIGXFSZ, SIG_IGN);  // else the limit ends the process
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   try {
-    save_file(local_file_system(), target, std::string(1 << 20, 'x'));
+    save_into_folder(local_file_system(), folder_, "a_protetto.pdf", std::string(1 << 20, 'x'));
     ADD_FAILURE() << "wrote past the file size limit";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()).rfind("File too large: ", 0), 0u) << e.what();
@@ -95,8 +95,8 @@ TEST_F(LocalFileSystem, AFailedWriteTouchesNothingElse) {
 TEST_F(LocalFileSystem, SavesAndReplacesAWholeFile) {
   FileSystem& fs = local_file_system();
   const std::string target = join_path(folder_, "a_protetto.pdf");
-  save_file(fs, target, "prima versione, più lunga");
-  save_file(fs, target, std::string("seconda\0", 8));
+  save_into_folder(fs, folder_, "a_protetto.pdf", "prima versione, più lunga");
+  save_into_folder(fs, folder_, "a_protetto.pdf", std::string("seconda\0", 8));
   EXPECT_EQ(read(target), std::string("seconda\0", 8));
   EXPECT_EQ(entries(), std::set<std::string>{"a_protetto.pdf"});
 }
@@ -106,7 +106,7 @@ TEST_F(LocalFileSystem, ADirectoryOfThatNameCannotBeReplaced) {
   const std::string target = join_path(folder_, "cartella");
   ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(target)));
   try {
-    save_file(fs, target, "x");
+    save_into_folder(fs, folder_, "cartella", "x");
     FAIL() << "saved over a directory";
   } catch (const std::runtime_error& e) {
     expect_failure(e, "Is a directory", target);
@@ -125,11 +125,26 @@ TEST_F(LocalFileSystem, IsDirectory) {
   EXPECT_FALSE(fs.is_directory(""));
 }
 
+// Only an existing folder named by an absolute path takes the file; any
+// other is refused before anything is written.
+TEST_F(LocalFileSystem, RefusesWhatIsNoFolder) {
+  FileSystem& fs = local_file_system();
+  std::ofstream(std::filesystem::u8path(join_path(folder_, "file.txt"))) << "x";
+  // "." is a folder, but one read against the working directory.
+  for (const std::string& folder :
+       {join_path(folder_, "manca"), join_path(folder_, "file.txt"), std::string("."),
+        std::string()}) {
+    EXPECT_EQ(save_into_folder(fs, folder, "a_protetto.pdf", "x"), std::nullopt) << folder;
+  }
+  EXPECT_EQ(entries(), std::set<std::string>{"file.txt"});
+}
+
+// A folder that goes away between the check and the write.
 TEST_F(LocalFileSystem, AFolderThatIsGoneFailsWithTheSystemsText) {
   FileSystem& fs = local_file_system();
   const std::string gone = folder_ + "/manca";
   try {
-    save_file(fs, join_path(gone, "a_protetto.pdf"), "x");
+    fs.write(join_path(gone, "a_protetto.pdf"), "x", write_option::keep_read_only);
     FAIL() << "saved into a missing folder";
   } catch (const std::runtime_error& e) {
     // It names the file that could not be made there: the temporary one, or
