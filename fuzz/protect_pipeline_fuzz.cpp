@@ -17,7 +17,7 @@
 #include <qpdf/QPDFExc.hh>
 
 #include "check.h"
-#include "protect/encrypt_pdf.h"
+#include "protect/encrypt_route.h"
 #include "temp_base_dir.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "shell/dirs.h"
 #include "shell/old_temporaries.h"
-#include "shell/write_lock.h"
+#include "shell/shutdown_lock.h"
 
 std::optional<std::string> save_into_folder(FileSystem& fs, const std::string& folder,
                                             const std::string& name, const std::string& bytes) {

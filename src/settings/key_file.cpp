@@ -6,7 +6,7 @@
 #include "settings/fernet.h"
 #include "settings/settings_store.h"
 #include "shell/os/file_system.h"
-#include "shell/write_lock.h"
+#include "shell/shutdown_lock.h"
 
 std::string read_or_create_key_file(const std::string& path) {
   FileSystem& files = local_file_system();

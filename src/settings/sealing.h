@@ -12,8 +12,9 @@
 #include "settings/fernet.h"
 
 // A codec bound to the key of `base_dir`/secret.key. Throws
-// std::system_error when the key file cannot be created or read, InvalidKey
-// when its content is no key.
+// SettingsNotWritten when the key file cannot be created,
+// std::runtime_error when it cannot be read, InvalidKey when its content is
+// no key.
 Fernet get_fernet();
 
 // The token text for the password `value`. Throws as get_fernet, and

@@ -10,7 +10,7 @@
 #include "settings/settings_file.h"
 #include "shell/dirs.h"
 #include "shell/os/file_system.h"
-#include "shell/write_lock.h"
+#include "shell/shutdown_lock.h"
 
 namespace {
 

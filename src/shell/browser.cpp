@@ -1,12 +1,19 @@
 #include "shell/browser.h"
 
 #include <chrono>
+#include <cstdint>
+#include <string>
 
 #include "shell/os/os.h"
 
+namespace {
+
+// "http://127.0.0.1:5001/?r=" followed by `seconds` in decimal digits.
 std::string launch_url(std::int64_t seconds) {
   return "http://127.0.0.1:5001/?r=" + std::to_string(seconds);
 }
+
+}  // namespace
 
 void open_browser() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();

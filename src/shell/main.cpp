@@ -10,11 +10,11 @@
 #include <exception>
 #include <thread>
 
-#include <Poco/Exception.h>
 #include <Poco/Net/Net.h>
 
 #include "shell/browser.h"
 #include "shell/dirs.h"
+#include "shell/failure_text.h"
 #include "shell/os/os.h"
 #include "shell/web/http_service.h"
 #include "shell/resource_dir.h"
@@ -43,13 +43,8 @@ constexpr char kPortTaken[] =
     "Proteggi PDF non può avviarsi: la porta 5001 di questo computer è già usata da un altro "
     "programma. Chiudi quel programma, poi avvia di nuovo Proteggi PDF.";
 
-std::string reason_of(const std::exception& failure) {
-  const auto* poco = dynamic_cast<const Poco::Exception*>(&failure);
-  return poco ? poco->displayText() : std::string(failure.what());
-}
-
 int report_failure(const char* message, const std::exception& failure) {
-  report_start_failure(message, reason_of(failure));
+  report_start_failure(message, failure_text(failure));
   return 1;
 }
 
@@ -88,7 +83,7 @@ int main() {
   } catch (const std::exception& failure) {
     // This user's own copy serves already: its page opens, nothing to tell.
     if (another_copy)
-      note_start_failure(reason_of(failure));
+      note_start_failure(failure_text(failure));
     else
       report_failure(kPortTaken, failure);
     timer.join();  // the browser is still asked once, as on every start

@@ -1,11 +1,11 @@
 // The route table: every path and method the program answers, in one place.
 #include "shell/routes.h"
 
-#include "mail/test_smtp.h"
-#include "protect/encrypt_pdf.h"
+#include "mail/smtp_check_route.h"
+#include "protect/encrypt_route.h"
 #include "settings/save_settings_route.h"
 #include "shell/check_folder.h"
-#include "shell/page.h"
+#include "shell/index_route.h"
 #include "shell/select_folder.h"
 #include "shell/shutdown.h"
 

@@ -1,6 +1,7 @@
 #include "shell/select_folder.h"
 
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "shell/os/folder_dialog.h"
@@ -9,8 +10,8 @@ namespace {
 
 const char FOLDER_DIALOG_TITLE[] = "Seleziona la cartella di salvataggio";
 
-}  // namespace
-
+// The dialog thread's work: shows the dialog and sets `chosen` to the chosen
+// folder, leaving it "" on a cancel or any failure. Never throws.
 void run_folder_dialog(std::string& chosen) {
   // An exception leaving a thread would end the whole process; a dialog
   // that fails is answered like a cancel.
@@ -20,6 +21,8 @@ void run_folder_dialog(std::string& chosen) {
     chosen.clear();
   }
 }
+
+}  // namespace
 
 Reply select_folder(Request&) {
   // A fresh thread, not the request's: on Windows the dialog needs a thread

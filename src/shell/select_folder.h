@@ -6,14 +6,8 @@
 // threads. Nothing is shared between requests.
 #pragma once
 
-#include <string>
-
 #include "shell/web/reply.h"
 #include "shell/web/request.h"
-
-// The dialog thread's work: shows the dialog and sets `chosen` to the chosen
-// folder, leaving it "" on a cancel or any failure. Never throws.
-void run_folder_dialog(std::string& chosen);
 
 // The handler of GET /select_folder: {"folder": chosen folder or ""}.
 // Nothing of the request is read.

@@ -11,7 +11,7 @@
 #include <Poco/Net/HTTPRequest.h>
 
 #include "settings/settings_store.h"
-#include "shell/page.h"
+#include "shell/index_route.h"
 #include "shell/web/request.h"
 #include "shell/web/static_files.h"
 #include "support/temp_folder.h"

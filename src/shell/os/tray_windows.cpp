@@ -15,7 +15,7 @@
 #include <chrono>
 #include <thread>
 
-#include "shell/write_lock.h"
+#include "shell/shutdown_lock.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/page.h"
+#include "shell/index_route.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "shell/write_lock.h"
+#include "shell/shutdown_lock.h"
 
 #include <cstdlib>
 #include <mutex>

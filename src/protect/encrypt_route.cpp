@@ -1,11 +1,10 @@
-#include "protect/encrypt_pdf.h"
+#include "protect/encrypt_route.h"
 
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
 
-#include <Poco/Exception.h>
 #include <qpdf/QPDFExc.hh>
 
 #include "mail/send_pdf_email.h"
@@ -19,6 +18,7 @@
 #include "protect/permissions.h"
 #include "protect/protect_form.h"
 #include "settings/is_set.h"
+#include "shell/failure_text.h"
 #include "shell/os/file_system.h"
 
 namespace {
@@ -119,10 +119,8 @@ Reply encrypt_pdf(Request& request) {
     return failed(step, e.what(), e.reason.c_str());
   } catch (const std::bad_alloc&) {
     return failed(step, kNotEnoughMemoryText, "memory");
-  } catch (const Poco::Exception& e) {
-    return failed(step, e.displayText());  // what() holds only the exception's class name
   } catch (const std::exception& e) {
-    return failed(step, e.what());
+    return failed(step, failure_text(e));
   } catch (...) {
     return failed(step, "");
   }

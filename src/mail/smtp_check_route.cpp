@@ -1,4 +1,4 @@
-#include "mail/test_smtp.h"
+#include "mail/smtp_check_route.h"
 
 #include <exception>
 #include <optional>
