@@ -21,10 +21,3 @@ cmake_build() {
   cmake --build _build -j "$JOBS"
   cmake --install _build
 }
-
-# configure_build [options]: the same for an autotools project.
-configure_build() {
-  ./configure --host=$HOST --prefix="$PREFIX" --enable-static --disable-shared "$@"
-  make -j "$JOBS"
-  make install
-}
