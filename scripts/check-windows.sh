@@ -1,5 +1,7 @@
 #!/bin/sh
-# The Windows twins of the platform files must at least compile. POCO's
+# A quick check, without the cross-built libraries, that the Windows twins
+# of the platform files compile; make test builds the whole Windows program
+# instead. POCO's
 # headers are the Debian ones (the same version as the Windows build's);
 # they include two Windows headers with capitals, which the mingw-w64
 # headers spell in lower case.
