@@ -21,7 +21,7 @@ class LocalFileSystem : public ::testing::Test {
   std::set<std::string> entries() const { return temp_.entries(); }
   static std::string read(const std::string& path) { return TempFolder::read(path); }
   // The failure's text: the system's own, then the path.
-  static void expect_failure(const std::runtime_error& e, const std::string& posix_text,
+  static void expect_failure(const std::runtime_error& e, [[maybe_unused]] const std::string& posix_text,
                              const std::string& path) {
 #ifdef _WIN32
     const std::string what = e.what(), end = ": " + path;
