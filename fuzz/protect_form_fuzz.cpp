@@ -40,12 +40,11 @@ std::optional<ProtectRequest> read(const Poco::Net::HTTPRequest& head, std::stre
 bool same(const ProtectRequest& a, const ProtectRequest& b) {
   const auto file = [](const ProtectRequest& r) {
     return r.pdf_file ? std::optional<std::string>(r.pdf_file->filename + '\0' +
-                                                       std::string(r.pdf_file->content))
+                                                   std::string(r.pdf_file->content))
                       : std::nullopt;
   };
   return file(a) == file(b) && a.password == b.password && a.dest_folder == b.dest_folder &&
-         a.recipient == b.recipient && a.send_email == b.send_email &&
-         a.save_local == b.save_local;
+         a.recipient == b.recipient && a.send_email == b.send_email && a.save_local == b.save_local;
 }
 
 }  // namespace

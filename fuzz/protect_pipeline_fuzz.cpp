@@ -26,9 +26,8 @@ const std::string kBoundary = "----fuzzboundary7MA4YWxkTrZu0gW";
 const std::string kPassword = "segreto";
 
 std::string form_around(const std::string& upload) {
-  return "--" + kBoundary +
-         "\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\n" + kPassword +
-         "\r\n--" + kBoundary +
+  return "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\n" +
+         kPassword + "\r\n--" + kBoundary +
          "\r\nContent-Disposition: form-data; name=\"pdf_file\"; filename=\"documento.pdf\""
          "\r\nContent-Type: application/pdf\r\n\r\n" +
          upload + "\r\n--" + kBoundary + "--\r\n";
@@ -77,9 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Request request{head, stream, {}};
 
   const Reply reply = encrypt_pdf(request);
-  if (reply.status == 200 && reply.content_type == "application/pdf")
-    check_download(reply);
-  else
-    check_failure(reply);
+  if (reply.status == 200 && reply.content_type == "application/pdf") check_download(reply);
+  else check_failure(reply);
   return 0;
 }

@@ -7,8 +7,8 @@
 // fails with one of the documented exceptions. When the key is usable and
 // the token text is UTF-8, sealing that text and unsealing the result must
 // give it back.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>

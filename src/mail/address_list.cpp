@@ -85,16 +85,26 @@ struct Items {
   void outside(char c) {
     switch (c) {
       case ',': end_item(c); break;
-      case ':': ok = ok && !group && !at; group = true; next(c); break;
+      case ':':
+        ok = ok && !group && !at;
+        group = true;
+        next(c);
+        break;
       case ';':
         if (!group) ok = false;
         end_item(c);
         group = false;
         closed_group = at = content = true;
         break;
-      case '<': ok = ok && !angle_addr && !bare_at; angle = angle_addr = content = true; break;
+      case '<':
+        ok = ok && !angle_addr && !bare_at;
+        angle = angle_addr = content = true;
+        break;
       case '>': ok = false; break;
-      case '@': ok = ok && !angle_addr; at = bare_at = content = true; break;
+      case '@':
+        ok = ok && !angle_addr;
+        at = bare_at = content = true;
+        break;
       case '"': quoted = content = true; break;
       case '[': literal = content = true; break;
       default: content = true;

@@ -51,7 +51,8 @@ Poco::AutoPtr<Poco::Channel> mail_log_channel() {
   file->setProperty(Poco::FileChannel::PROP_ROTATION, "1 M");
   file->setProperty(Poco::FileChannel::PROP_ARCHIVE, "number");
   file->setProperty(Poco::FileChannel::PROP_PURGECOUNT, "1");
-  Poco::AutoPtr<Poco::PatternFormatter> format(new Poco::PatternFormatter("%L%Y-%m-%d %H:%M:%S %t"));
+  Poco::AutoPtr<Poco::PatternFormatter> format(
+      new Poco::PatternFormatter("%L%Y-%m-%d %H:%M:%S %t"));
   Poco::AutoPtr<Poco::Channel> formatted(new Poco::FormattingChannel(format, file));
   return Poco::AutoPtr<Poco::Channel>(new LossyChannel(formatted));
 }

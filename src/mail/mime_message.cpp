@@ -102,8 +102,8 @@ Owned<GMimePart> text_part(const std::string& text) {
   Owned<GMimePart> part(GMIME_PART(g_mime_text_part_new_with_subtype("plain")));
   set_content(part.get(), text);
   g_mime_text_part_set_charset(GMIME_TEXT_PART(part.get()), "utf-8");
-  g_mime_part_set_content_encoding(
-      part.get(), g_mime_part_get_best_content_encoding(part.get(), GMIME_ENCODING_CONSTRAINT_7BIT));
+  g_mime_part_set_content_encoding(part.get(), g_mime_part_get_best_content_encoding(
+                                                   part.get(), GMIME_ENCODING_CONSTRAINT_7BIT));
   return part;
 }
 
@@ -122,11 +122,11 @@ Owned<GMimePart> pdf_part(const std::string& pdf, const std::string& filename) {
   // A non-ASCII name goes out as filename*=UTF-8''..., not in iso-8859-1,
   // and again as name="=?UTF-8?...?=" for the mail programs that read only
   // the Content-Type's name, in the form those programs write themselves.
-  utf8_parameter(g_mime_content_disposition_get_parameters(
-                     g_mime_object_get_content_disposition(object)), "filename",
-                 GMIME_PARAM_ENCODING_METHOD_RFC2231);
-  utf8_parameter(g_mime_content_type_get_parameters(g_mime_object_get_content_type(object)),
-                 "name", GMIME_PARAM_ENCODING_METHOD_RFC2047);
+  utf8_parameter(
+      g_mime_content_disposition_get_parameters(g_mime_object_get_content_disposition(object)),
+      "filename", GMIME_PARAM_ENCODING_METHOD_RFC2231);
+  utf8_parameter(g_mime_content_type_get_parameters(g_mime_object_get_content_type(object)), "name",
+                 GMIME_PARAM_ENCODING_METHOD_RFC2047);
   set_content(part.get(), pdf);
   g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
   return part;
@@ -153,8 +153,8 @@ Email compose(const MailHeaders& headers, GMimeObject* body) {
 
 }  // namespace
 
-Email compose_pdf_email(const MailHeaders& headers, const std::string& body,
-                        const std::string& pdf, const std::string& filename) {
+Email compose_pdf_email(const MailHeaders& headers, const std::string& body, const std::string& pdf,
+                        const std::string& filename) {
   refuse_line_breaks(headers);
   init_gmime();
   Owned<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));

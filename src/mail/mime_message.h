@@ -15,15 +15,15 @@
 
 struct MailHeaders {
   std::string subject;
-  std::string from;                // address list; its first address is the sender
-  std::string to;                  // address list, whole
-  std::optional<std::string> cc;   // address list, whole; no Cc header when absent
+  std::string from;               // address list; its first address is the sender
+  std::string to;                 // address list, whole
+  std::optional<std::string> cc;  // address list, whole; no Cc header when absent
 };
 
 // multipart/mixed: `body` as text/plain utf-8, then `pdf` as an
 // application/pdf attachment in base64 named `filename`.
-Email compose_pdf_email(const MailHeaders& headers, const std::string& body,
-                        const std::string& pdf, const std::string& filename);
+Email compose_pdf_email(const MailHeaders& headers, const std::string& body, const std::string& pdf,
+                        const std::string& filename);
 
 // A single text/plain utf-8 part.
 Email compose_text_email(const MailHeaders& headers, const std::string& text);

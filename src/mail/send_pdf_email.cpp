@@ -34,8 +34,7 @@ Email password_email(const Json& settings, const std::string& recipient,
 
 void add_refused(MailReceipt& receipt, const std::vector<std::string>& refused) {
   for (const std::string& address : refused)
-    if (std::find(receipt.refused.begin(), receipt.refused.end(), address) ==
-        receipt.refused.end())
+    if (std::find(receipt.refused.begin(), receipt.refused.end(), address) == receipt.refused.end())
       receipt.refused.push_back(address);
 }
 

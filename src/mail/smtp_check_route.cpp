@@ -18,7 +18,8 @@ Json posted_settings(const Json& body) {
   if (!body.is_object()) throw HttpError{500};
   // An absent account member is null; any other takes its default.
   Json absent = default_settings();
-  for (const char* key : {"smtp_server", "smtp_user", "smtp_pass", "cc_email"}) absent[key] = nullptr;
+  for (const char* key : {"smtp_server", "smtp_user", "smtp_pass", "cc_email"})
+    absent[key] = nullptr;
   Json record = Json::object();
   for (const auto& [key, fallback] : absent.items()) {
     const auto posted = body.find(key);

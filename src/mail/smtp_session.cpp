@@ -116,8 +116,7 @@ std::string megabytes(std::uint64_t bytes, bool round_up) {
   const std::uint64_t tenth = 1024 * 1024 / 10;
   const std::uint64_t tenths = round_up ? (bytes + tenth - 1) / tenth : bytes / tenth;
   char text[32];
-  std::snprintf(text, sizeof text, "%llu,%llu MB",
-                static_cast<unsigned long long>(tenths / 10),
+  std::snprintf(text, sizeof text, "%llu,%llu MB", static_cast<unsigned long long>(tenths / 10),
                 static_cast<unsigned long long>(tenths % 10));
   return text;
 }
@@ -148,10 +147,9 @@ void set_url(Connection& c, const char* scheme, const std::string& server, std::
   const std::string port_text = std::to_string(port);
   // Part by part, so that no text of the settings can change the scheme,
   // add credentials or reach another host.
-  for (auto [part, value] : {std::pair{CURLUPART_SCHEME, scheme},
-                             std::pair{CURLUPART_HOST, server.c_str()},
-                             std::pair{CURLUPART_PORT, port_text.c_str()},
-                             std::pair{CURLUPART_PATH, kEhloName}}) {
+  for (auto [part, value] :
+       {std::pair{CURLUPART_SCHEME, scheme}, std::pair{CURLUPART_HOST, server.c_str()},
+        std::pair{CURLUPART_PORT, port_text.c_str()}, std::pair{CURLUPART_PATH, kEhloName}}) {
     const CURLUcode rc = curl_url_set(url.get(), part, value, 0);
     if (rc != CURLUE_OK) throw std::runtime_error(curl_url_strerror(rc));
   }
@@ -245,8 +243,7 @@ std::vector<std::string> SmtpSession::send(const Email& email) {
   curl_easy_setopt(c.curl, CURLOPT_READDATA, &upload);
   // Declared in MAIL FROM (SIZE=, RFC 1870) where the server takes it, so
   // that a server with a lower limit refuses before the upload.
-  curl_easy_setopt(c.curl, CURLOPT_INFILESIZE_LARGE,
-                   static_cast<curl_off_t>(email.message.size()));
+  curl_easy_setopt(c.curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(email.message.size()));
   perform(c, &upload);
   std::vector<std::string> refused;
   const std::vector<std::string>& replies = c.trace.recipient_replies();

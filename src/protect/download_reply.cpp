@@ -34,8 +34,8 @@ std::string percent_encoded(const std::string& text) { return percent_escaped(te
 // back: all but the unreserved characters of RFC 3986 percent-encoded.
 std::string uri_component(const std::string& text) {
   return percent_escaped(text, [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
   });
 }
 
@@ -54,8 +54,8 @@ std::string ascii_fallback(const std::string& text) {
 }  // namespace
 
 std::string attachment_disposition(const std::string& filename) {
-  return "attachment; filename=\"" + ascii_fallback(filename) +
-         "\"; filename*=UTF-8''" + percent_encoded(filename);
+  return "attachment; filename=\"" + ascii_fallback(filename) + "\"; filename*=UTF-8''" +
+         percent_encoded(filename);
 }
 
 Reply pdf_download(std::string pdf, const std::string& filename) {

@@ -56,9 +56,8 @@ Reply protect(Request& request, Step& step) {
   if (const auto problem = owner_password_problem(protect)) return check_failed(*problem);
 
   try {
-    protect.output_pdf =
-        protect_pdf(protect.pdf_file->content, *protect.password,
-                    {chosen.permissions, protect.owner_password.value_or("")});
+    protect.output_pdf = protect_pdf(protect.pdf_file->content, *protect.password,
+                                     {chosen.permissions, protect.owner_password.value_or("")});
   } catch (const OwnerPasswordRefused& e) {
     return check_failed(e.what());
   }
@@ -110,8 +109,9 @@ Reply encrypt_pdf(Request& request) {
   } catch (const QPDFExc& e) {
     // The upload needs a password to open, and the program passes none.
     if (e.getErrorCode() == qpdf_e_password)
-      return failed(step, std::string("Il PDF è già protetto da una password di apertura: ") +
-                              e.what(), "encrypted_upload");
+      return failed(step,
+                    std::string("Il PDF è già protetto da una password di apertura: ") + e.what(),
+                    "encrypted_upload");
     return failed(step, e.what());
   } catch (const MessageTooLarge& e) {
     return failed(step, e.what(), "message_too_large");

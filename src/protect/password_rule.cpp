@@ -82,7 +82,8 @@ const char* italian_name(uint32_t c) {
   switch (c) {
     case 0x0000: return "carattere nullo";
     case 0x0009: return "tabulazione";
-    case 0x000A: case 0x000D: return "a capo";
+    case 0x000A:
+    case 0x000D: return "a capo";
     case 0x00A0: return "spazio unificatore";
     case 0x00AD: return "trattino morbido";
     case 0x200B: return "spazio a larghezza zero";
@@ -102,8 +103,8 @@ std::string describe(uint32_t c) {
   const std::string code = code_of(c);
   if (const char* name = italian_name(c)) return code + " (" + name + ")";
   const Prepared alone = saslprep({c});
-  const bool shows = alone.rc == STRINGPREP_OK && !alone.text.empty() &&
-                     alone.text != CodePoints{0x20};
+  const bool shows =
+      alone.rc == STRINGPREP_OK && !alone.text.empty() && alone.text != CodePoints{0x20};
   return shows ? "«" + encode(c) + "» (" + code + ")" : code;
 }
 

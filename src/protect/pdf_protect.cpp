@@ -100,10 +100,8 @@ std::string protect_here(std::string_view upload, const std::string& password,
     throw OwnerPasswordRefused(
         "Il PDF ha già dei limiti d'uso posti dal suo autore, che una password del "
         "proprietario toglierebbe: lascia vuota la password del proprietario.");
-  if (!choices.owner_password.empty())
-    owner = choices.owner_password;
-  else if (allowed.restricts_anything())
-    owner = random_owner_password(user);
+  if (!choices.owner_password.empty()) owner = choices.owner_password;
+  else if (allowed.restricts_anything()) owner = random_owner_password(user);
 
   std::string output;
   // Encryption adds a little (padding, the encryption dictionary); untouched

@@ -37,8 +37,7 @@ PermissionsChoice chosen_permissions(const ProtectRequest& protect) {
     } else if (*protect.allow_print == "none") {
       p.print = PrintRight::none;
     } else if (*protect.allow_print != "full") {
-      choice.refusal =
-          "Il valore del campo allow_print non è valido: usa full, low oppure none.";
+      choice.refusal = "Il valore del campo allow_print non è valido: usa full, low oppure none.";
       return choice;
     }
   }

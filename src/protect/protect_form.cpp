@@ -94,8 +94,8 @@ std::optional<std::string> text_field(const TextFields& fields, const std::strin
 
 // Reads one part: the first file part named pdf_file is the upload, the
 // first text part of each name its field; a part without a name is no field.
-void read_part(MultipartReader& reader, const std::string& disposition,
-               ProtectRequest& protect, TextFields& fields) {
+void read_part(MultipartReader& reader, const std::string& disposition, ProtectRequest& protect,
+               TextFields& fields) {
   const auto name = disposition_parameter(disposition, "name");
   if (!name) return;
   if (const auto filename = disposition_parameter(disposition, "filename")) {
@@ -127,15 +127,14 @@ std::optional<std::string> disposition_parameter(const std::string& disposition,
     } else if (disposition[value_start] == '"') {
       // A quoted value ends at the next quote: no escapes, as browsers send it.
       const std::size_t close = disposition.find('"', value_start + 1);
-      value = disposition.substr(value_start + 1, close == std::string::npos
-                                                      ? std::string::npos
-                                                      : close - value_start - 1);
+      value =
+          disposition.substr(value_start + 1, close == std::string::npos ? std::string::npos
+                                                                         : close - value_start - 1);
       pos = close == std::string::npos ? std::string::npos : disposition.find(';', close);
     } else {
       pos = disposition.find(';', value_start);
-      value = trim(disposition.substr(value_start, pos == std::string::npos
-                                                       ? std::string::npos
-                                                       : pos - value_start));
+      value = trim(disposition.substr(
+          value_start, pos == std::string::npos ? std::string::npos : pos - value_start));
     }
     if (Poco::icompare(key, name) == 0) return value;
   }
@@ -149,8 +148,8 @@ ProtectRequest read_protect_form(Request& request, FormBody& body, MemoryClaim& 
   const std::string boundary =
       Poco::Net::MediaType(request.head.getContentType()).getParameter("boundary");
   const auto length = request.head.getContentLength64();
-  body = read_body(*request.body.rdbuf(), length > 0 ? static_cast<std::uint64_t>(length) : 0,
-                   claim);
+  body =
+      read_body(*request.body.rdbuf(), length > 0 ? static_cast<std::uint64_t>(length) : 0, claim);
   MultipartReader reader(std::string_view(body.data(), body.size()), boundary);
   TextFields fields;
   for (Poco::Net::MessageHeader header; reader.next_part(header); header.clear())

@@ -10,7 +10,7 @@
 #include <string_view>
 
 struct UploadedFile {
-  std::string filename;  // as the client sent it, backslashes kept; may be empty
+  std::string filename;      // as the client sent it, backslashes kept; may be empty
   std::string_view content;  // in the request body that the form was read from
 };
 

@@ -88,7 +88,8 @@ std::string aes128_cbc_decrypt(const std::array<unsigned char, 16>& key, const u
 
 std::string big_endian(std::uint64_t value) {
   std::string out(8, '\0');
-  for (int i = 7; i >= 0; --i, value >>= 8) out[static_cast<size_t>(i)] = static_cast<char>(value & 0xff);
+  for (int i = 7; i >= 0; --i, value >>= 8)
+    out[static_cast<size_t>(i)] = static_cast<char>(value & 0xff);
   return out;
 }
 

@@ -14,6 +14,4 @@
 bool is_set(const nlohmann::ordered_json& value);
 
 // A text field is set when it came and is not empty.
-inline bool is_set(const std::optional<std::string>& field) {
-  return field && !field->empty();
-}
+inline bool is_set(const std::optional<std::string>& field) { return field && !field->empty(); }

@@ -73,15 +73,13 @@ void save_settings(const nlohmann::ordered_json& record) {
   const auto no_shutdown = hold_off_shutdown();
   try {
     local_file_system().write(dirs().settings_file, text,
-                             write_option::owner_only | write_option::keep_read_only);
+                              write_option::owner_only | write_option::keep_read_only);
   } catch (const std::runtime_error& failure) {
     throw SettingsNotWritten(failure.what());
   }
 }
 
 Reply settings_not_written_reply(const SettingsNotWritten& failure) {
-  return json_reply({{"status", "error"},
-                     {"message", failure.what()},
-                     {"reason", "base_dir_not_writable"}},
-                    500);
+  return json_reply(
+      {{"status", "error"}, {"message", failure.what()}, {"reason", "base_dir_not_writable"}}, 500);
 }

@@ -71,9 +71,7 @@ void operator delete[](void* p, std::size_t n) noexcept { mi_free_size(p, n); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { mi_free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { mi_free(p); }
 void operator delete(void* p, std::align_val_t al) noexcept { mi_free_aligned(p, alignment(al)); }
-void operator delete[](void* p, std::align_val_t al) noexcept {
-  mi_free_aligned(p, alignment(al));
-}
+void operator delete[](void* p, std::align_val_t al) noexcept { mi_free_aligned(p, alignment(al)); }
 void operator delete(void* p, std::size_t n, std::align_val_t al) noexcept {
   mi_free_size_aligned(p, n, alignment(al));
 }

@@ -32,8 +32,8 @@ bool is_absolute_path(const std::string& path) {
   const auto separator = [&](size_t i) {
     return path.size() > i && (path[i] == '/' || path[i] == '\\');
   };
-  const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') ||
-                                          (path[0] >= 'a' && path[0] <= 'z')) &&
+  const bool drive = path.size() >= 3 &&
+                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
                      path[1] == ':' && separator(2);
   return drive || separator(0);
 #else

@@ -16,11 +16,11 @@
 #include "shell/dirs.h"
 #include "shell/failure_text.h"
 #include "shell/os/os.h"
-#include "shell/web/http_service.h"
-#include "shell/resource_dir.h"
-#include "shell/routes.h"
 #include "shell/os/start_failure.h"
 #include "shell/os/tray.h"
+#include "shell/resource_dir.h"
+#include "shell/routes.h"
+#include "shell/web/http_service.h"
 
 namespace {
 
@@ -82,10 +82,8 @@ int main() {
     run_http_service(table);
   } catch (const std::exception& failure) {
     // This user's own copy serves already: its page opens, nothing to tell.
-    if (another_copy)
-      note_start_failure(failure_text(failure));
-    else
-      report_failure(kPortTaken, failure);
+    if (another_copy) note_start_failure(failure_text(failure));
+    else report_failure(kPortTaken, failure);
     timer.join();  // the browser is still asked once, as on every start
     return 1;
   }

@@ -9,9 +9,9 @@
 #include <stdexcept>
 
 #include "shell/dirs.h"
+#include "shell/os/os.h"
 #include "shell/resource_bundle.h"
 #include "shell/unpack_resources.h"
-#include "shell/os/os.h"
 
 std::string find_resource_dir(const std::string&) {
   std::string first_failure;

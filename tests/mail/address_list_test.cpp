@@ -45,22 +45,54 @@ TEST(WholeAddressList, ListsThatParseWholeGiveEveryMailbox) {
 TEST(WholeAddressList, RefusesWhatDoesNotParseWholeAndNamesIt) {
   const char* cases[] = {
       // separators other than the comma
-      "a@b.it; c@d.it", "a@b.it;c@d.it", "a@b.it c@d.it", "a@b.it;",
+      "a@b.it; c@d.it",
+      "a@b.it;c@d.it",
+      "a@b.it c@d.it",
+      "a@b.it;",
       // bare words, alone or in a list or a group
-      "non-un-indirizzo", "Mario Rossi", "Mario <mario>", "a@b.it, mario", "G: mario;",
+      "non-un-indirizzo",
+      "Mario Rossi",
+      "Mario <mario>",
+      "a@b.it, mario",
+      "G: mario;",
       "\"a@b\"",
       // empty items
-      "", "   ", "a@b.it,,c@d.it", "a@b.it, , c@d.it", ",a@b.it", "a@b.it,", "a@b.it, ",
-      "a@b.it, (nota)", "G:, a@b.it;", "G: a@b.it,;",
+      "",
+      "   ",
+      "a@b.it,,c@d.it",
+      "a@b.it, , c@d.it",
+      ",a@b.it",
+      "a@b.it,",
+      "a@b.it, ",
+      "a@b.it, (nota)",
+      "G:, a@b.it;",
+      "G: a@b.it,;",
       // a name with an unquoted comma: the parser would make one name of both parts
-      "Rossi, Mario <m@x.it>", "mario.rossi, Anna <a@x.it>",
+      "Rossi, Mario <m@x.it>",
+      "mario.rossi, Anna <a@x.it>",
       // an unquoted "@" in a name, angle brackets without their partner or doubled
-      "a@b.it <c@d.it>", "Mario <a@b.it", "a@b.it>", "<<a@b.it>>", "Mario <a@b.it> c@d.it",
+      "a@b.it <c@d.it>",
+      "Mario <a@b.it",
+      "a@b.it>",
+      "<<a@b.it>>",
+      "Mario <a@b.it> c@d.it",
       // groups: unterminated, nested, not followed by a comma, an address for a name
-      "G: a@b.it", "A: B: c@d.it;;", "G: a@b.it; c@d.it", "a@b.it: c@d.it;",
+      "G: a@b.it",
+      "A: B: c@d.it;;",
+      "G: a@b.it; c@d.it",
+      "a@b.it: c@d.it;",
       // trailing or broken text
-      "a@b.it garbage", "a@b.it\"", "a@b.it (aperta", "\"Rossi", "a@b.it, \"x", "a@b@c.it",
-      "a@", "@b.it", "a@.it", "a b@c.it", "a@b.it \\",
+      "a@b.it garbage",
+      "a@b.it\"",
+      "a@b.it (aperta",
+      "\"Rossi",
+      "a@b.it, \"x",
+      "a@b@c.it",
+      "a@",
+      "@b.it",
+      "a@.it",
+      "a b@c.it",
+      "a@b.it \\",
   };
   for (const char* list : cases) {
     try {
@@ -69,7 +101,8 @@ TEST(WholeAddressList, RefusesWhatDoesNotParseWholeAndNamesIt) {
     } catch (const std::invalid_argument& e) {
       EXPECT_EQ(std::string(e.what()),
                 std::string("Il valore dell'intestazione Cc non è un elenco di indirizzi "
-                            "valido: \"") + list +
+                            "valido: \"") +
+                    list +
                     "\". Ogni indirizzo va scritto come nome@dominio e separato dagli altri "
                     "con una virgola.");
     }

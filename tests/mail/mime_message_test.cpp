@@ -20,8 +20,8 @@ std::vector<std::string> header_names(const std::string& message) {
   std::vector<std::string> names;
   const std::string head = head_of(message);
   const std::regex name("^([A-Za-z-]+):", std::regex::multiline);
-  for (auto it = std::sregex_iterator(head.begin(), head.end(), name);
-       it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(head.begin(), head.end(), name); it != std::sregex_iterator();
+       ++it)
     names.push_back((*it)[1]);
   return names;
 }
@@ -80,8 +80,9 @@ TEST(MimeMessage, HeadersInOrderCcOnlyWhenGiven) {
 
 TEST(MimeMessage, EnvelopeFromTheAddressLists) {
   MailHeaders h = headers();
-  h.to = "Mario Rossi <mario@example.com>, anna@example.com, Gruppo: b@example.com, "
-         "c@example.com;";
+  h.to =
+      "Mario Rossi <mario@example.com>, anna@example.com, Gruppo: b@example.com, "
+      "c@example.com;";
   h.cc = "\"Ufficio, copie\" <copia@example.com>";
   const Email email = compose_pdf_email(h, "t", "%PDF", "a.pdf");
   EXPECT_EQ(email.sender, "mittente@example.com");
@@ -129,8 +130,8 @@ TEST(MimeMessage, MessageIdAtTheSendersDomain) {
   for (const auto& c : cases) {
     MailHeaders h = headers();
     h.from = c.from;
-    for (const std::string& message : {compose_text_email(h, "t").message,
-                                       compose_pdf_email(h, "t", "%PDF", "a.pdf").message}) {
+    for (const std::string& message :
+         {compose_text_email(h, "t").message, compose_pdf_email(h, "t", "%PDF", "a.pdf").message}) {
       std::smatch match;
       const std::string head = head_of(message);
       ASSERT_TRUE(std::regex_search(head, match, id)) << head;

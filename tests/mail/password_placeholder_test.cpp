@@ -13,7 +13,7 @@ TEST(InsertPassword, OnePassFromLeftToRight) {
       {"senza segnaposto", "x", "senza segnaposto"},
       {"{password} e {password}", "ab", "ab e ab"},
       {"{password}{password}", "{pass", "{pass{pass"},
-      {"<{password}>", "{password}", "<{password}>"},   // not expanded again
+      {"<{password}>", "{password}", "<{password}>"},  // not expanded again
       {"{pass{password}word}", "X", "{passXword}"},
       {"{Password} {password {password }", "x", "{Password} {password {password }"},
       {"", "x", ""},

@@ -6,8 +6,15 @@ using Json = nlohmann::ordered_json;
 
 TEST(SettingText, TextsStandAndOtherValuesTakeTheirJsonForm) {
   const std::pair<Json, std::string> cases[] = {
-      {"smtp.example.com", "smtp.example.com"}, {"", ""}, {nullptr, ""}, {false, ""},
-      {0, ""}, {Json::array(), ""}, {587, "587"}, {true, "true"}, {Json::array({1}), "[1]"},
+      {"smtp.example.com", "smtp.example.com"},
+      {"", ""},
+      {nullptr, ""},
+      {false, ""},
+      {0, ""},
+      {Json::array(), ""},
+      {587, "587"},
+      {true, "true"},
+      {Json::array({1}), "[1]"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(setting_text(value), text) << value.dump();
 }

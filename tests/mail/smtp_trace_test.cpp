@@ -54,8 +54,7 @@ TEST(SmtpTrace, SizeLimitOfTheLastEhlo) {
       {"last line, lower case", "", "250-mail.test\r\n250 size 2000\r\n", 2000},
       {"only before TLS", "250-mail.test\r\n250-SIZE 5000\r\n250 STARTTLS\r\n",
        "250-mail.test\r\n250 AUTH PLAIN\r\n", std::nullopt},
-      {"SIZE without a limit", "", "250-mail.test\r\n250-SIZE\r\n250 AUTH PLAIN\r\n",
-       std::nullopt},
+      {"SIZE without a limit", "", "250-mail.test\r\n250-SIZE\r\n250 AUTH PLAIN\r\n", std::nullopt},
       {"SIZE 0: no fixed limit", "", "250-mail.test\r\n250-SIZE 0\r\n250 OK\r\n", std::nullopt},
       {"another keyword", "", "250-mail.test\r\n250-SIZEX 10\r\n250 OK\r\n", std::nullopt},
   };

@@ -21,7 +21,8 @@ class LocalFileSystem : public ::testing::Test {
   std::set<std::string> entries() const { return temp_.entries(); }
   static std::string read(const std::string& path) { return TempFolder::read(path); }
   // The failure's text: the system's own, then the path.
-  static void expect_failure(const std::runtime_error& e, [[maybe_unused]] const std::string& posix_text,
+  static void expect_failure(const std::runtime_error& e,
+                             [[maybe_unused]] const std::string& posix_text,
                              const std::string& path) {
 #ifdef _WIN32
     const std::string what = e.what(), end = ": " + path;
@@ -131,9 +132,8 @@ TEST_F(LocalFileSystem, RefusesWhatIsNoFolder) {
   FileSystem& fs = local_file_system();
   std::ofstream(std::filesystem::u8path(join_path(folder_, "file.txt"))) << "x";
   // "." is a folder, but one read against the working directory.
-  for (const std::string& folder :
-       {join_path(folder_, "manca"), join_path(folder_, "file.txt"), std::string("."),
-        std::string()}) {
+  for (const std::string& folder : {join_path(folder_, "manca"), join_path(folder_, "file.txt"),
+                                    std::string("."), std::string()}) {
     EXPECT_EQ(save_into_folder(fs, folder, "a_protetto.pdf", "x"), std::nullopt) << folder;
   }
   EXPECT_EQ(entries(), std::set<std::string>{"file.txt"});
@@ -150,7 +150,8 @@ TEST_F(LocalFileSystem, AFolderThatIsGoneFailsWithTheSystemsText) {
     // It names the file that could not be made there: the temporary one, or
     // on Linux, where that has no name, the saved file.
 #ifdef _WIN32
-    EXPECT_NE(std::string(e.what()).find(": " + join_path(gone, ".")), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(": " + join_path(gone, ".")), std::string::npos)
+        << e.what();
 #else
     EXPECT_EQ(std::string(e.what()).rfind("No such file or directory: " + gone + "/", 0), 0u)
         << e.what();

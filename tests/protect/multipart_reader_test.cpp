@@ -28,8 +28,8 @@ std::vector<Part> read_all(std::string_view body, std::size_t limit = std::strin
   MultipartReader reader(body, kBoundary);
   std::vector<Part> parts;
   for (Poco::Net::MessageHeader header; reader.next_part(header); header.clear())
-    parts.push_back({header.get("Content-Disposition", ""),
-                     std::string(reader.read_content(limit))});
+    parts.push_back(
+        {header.get("Content-Disposition", ""), std::string(reader.read_content(limit))});
   return parts;
 }
 
@@ -43,8 +43,8 @@ std::string error_of(const std::string& body, std::size_t limit = std::string::n
 }
 
 std::string part(const std::string& name, const std::string& content) {
-  return "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name +
-         "\"\r\n\r\n" + content + "\r\n";
+  return "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+         content + "\r\n";
 }
 
 const std::string kEnd = "--" + kBoundary + "--\r\n";

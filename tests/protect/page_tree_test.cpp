@@ -58,7 +58,8 @@ TEST(PageTree, DeeperTreesAreRefusedWithoutRecursing) {
 }
 
 TEST(PageTree, ANodeMetTwiceIsRefused) {
-  const std::string twice = "L'albero delle pagine del PDF passa più di una volta per lo stesso nodo.";
+  const std::string twice =
+      "L'albero delle pagine del PDF passa più di una volta per lo stesso nodo.";
   {
     QPDF pdf;  // a node among its own kids
     pdf.emptyPDF();

@@ -32,7 +32,8 @@ std::vector<long long> page_numbers(const std::string& bytes, const char* passwo
   pdf.setSuppressWarnings(true);
   pdf.processMemoryFile("test", bytes.data(), bytes.size(), password);
   std::vector<long long> numbers;
-  for (QPDFObjectHandle page : pdf.getAllPages()) numbers.push_back(page.getKey("/Numero").getIntValue());
+  for (QPDFObjectHandle page : pdf.getAllPages())
+    numbers.push_back(page.getKey("/Numero").getIntValue());
   return numbers;
 }
 
@@ -117,11 +118,11 @@ TEST(ProtectPdf, APageListedManyTimesIsWrittenOnceWithEveryListing) {
 TEST(ProtectPdf, APageTreeTooDeepIsRefused) {
   QPDF pdf;
   pdf.emptyPDF();
-  QPDFObjectHandle top = pdf.makeIndirectObject(
-      QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+  QPDFObjectHandle top =
+      pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
   for (int i = 0; i < 5000; ++i) {
-    QPDFObjectHandle node = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Pages /Count 1 >>"));
+    QPDFObjectHandle node =
+        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Pages /Count 1 >>"));
     node.replaceKey("/Kids", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{top}));
     top = node;
   }

@@ -48,9 +48,9 @@ TEST(Permissions, TheFormsValuesGiveTheirRights) {
     const PermissionsChoice choice = choose(c.fields);
     EXPECT_FALSE(choice.refusal) << *choice.refusal;
     EXPECT_EQ(describe(choice.permissions), c.rights);
-    EXPECT_EQ(choice.permissions.restricts_anything(),
-              std::string(c.rights) !=
-                  "print=full extract=1 modify=1 annotate=1 fill=1 assemble=1");
+    EXPECT_EQ(
+        choice.permissions.restricts_anything(),
+        std::string(c.rights) != "print=full extract=1 modify=1 annotate=1 fill=1 assemble=1");
   }
 }
 
@@ -59,8 +59,10 @@ TEST(Permissions, AnUnknownValueIsRefusedNamingItsField) {
     Fields fields;
     const char* refusal;
   } cases[] = {
-      {{"high", {}, {}}, "Il valore del campo allow_print non è valido: usa full, low oppure none."},
-      {{"Full", {}, {}}, "Il valore del campo allow_print non è valido: usa full, low oppure none."},
+      {{"high", {}, {}},
+       "Il valore del campo allow_print non è valido: usa full, low oppure none."},
+      {{"Full", {}, {}},
+       "Il valore del campo allow_print non è valido: usa full, low oppure none."},
       {{{}, "no", {}}, "Il valore del campo allow_copy non è valido: usa true oppure false."},
       {{{}, "False", {}}, "Il valore del campo allow_copy non è valido: usa true oppure false."},
       {{{}, {}, "1"}, "Il valore del campo allow_modify non è valido: usa true oppure false."},

@@ -26,8 +26,8 @@ struct Part {
 std::string multipart_body(const std::vector<Part>& parts) {
   std::string body;
   for (const Part& part : parts)
-    body += "--" + kBoundary + "\r\nContent-Disposition: " + part.disposition +
-            "\r\n\r\n" + part.content + "\r\n";
+    body += "--" + kBoundary + "\r\nContent-Disposition: " + part.disposition + "\r\n\r\n" +
+            part.content + "\r\n";
   return body + "--" + kBoundary + "--\r\n";
 }
 
@@ -45,10 +45,8 @@ ProtectRequest read_from(const std::string& content_type, const std::string& bod
                          const std::string& uri = "/encrypt") {
   Poco::Net::HTTPRequest head(Poco::Net::HTTPRequest::HTTP_POST, uri);
   head.setContentType(content_type);
-  if (chunked)
-    head.setChunkedTransferEncoding(true);
-  else
-    head.setContentLength64(static_cast<Poco::Int64>(body.size()));
+  if (chunked) head.setChunkedTransferEncoding(true);
+  else head.setContentLength64(static_cast<Poco::Int64>(body.size()));
   std::istream stream(&in);
   Request request{head, stream, {}};
   MemoryClaim claim;
@@ -118,7 +116,7 @@ TEST(ProtectForm, AbsentFieldsStayAbsent) {
 
 TEST(ProtectForm, SwitchesAreOnOnlyForExactlyTrue) {
   const std::pair<std::string, bool> cases[] = {
-      {"true", true}, {"True", false}, {"TRUE", false}, {"on", false},
+      {"true", true}, {"True", false}, {"TRUE", false},  {"on", false},
       {"1", false},   {"", false},     {"true ", false}, {"yes", false},
   };
   for (const auto& [value, on] : cases) {
@@ -200,13 +198,14 @@ TEST(ProtectForm, ABodyReadsTheSameInSmallPiecesAndInChunks) {
   std::string content(3 * 1024 * 1024 + 17, '\0');
   std::mt19937 random(3);
   for (char& c : content) c = static_cast<char>(random());
-  const std::string body = multipart_body({text("password", "segreta"),
-                                           file("pdf_file", "a.pdf", content),
-                                           text("recipient", "anna@example.com")});
+  const std::string body =
+      multipart_body({text("password", "segreta"), file("pdf_file", "a.pdf", content),
+                      text("recipient", "anna@example.com")});
   const std::string type = "multipart/form-data; boundary=" + kBoundary;
   TrickleBuf trickle(body, 1000);
   std::stringbuf whole(body);
-  const ProtectRequest forms[] = {read_from(type, body, trickle), read_from(type, body, whole, true)};
+  const ProtectRequest forms[] = {read_from(type, body, trickle),
+                                  read_from(type, body, whole, true)};
   for (const ProtectRequest& form : forms) {
     ASSERT_TRUE(form.pdf_file);
     EXPECT_TRUE(form.pdf_file->content == content);

@@ -64,8 +64,9 @@ TEST(FernetInterop, PythonOpensOurTokens) {
 }
 
 TEST(FernetInterop, WeOpenPythonTokens) {
-  const std::string key = python("from cryptography.fernet import Fernet; "
-                                 "print(Fernet.generate_key().decode())");
+  const std::string key = python(
+      "from cryptography.fernet import Fernet; "
+      "print(Fernet.generate_key().decode())");
   const Fernet fernet(key);
   for (const std::string& password : kPasswords) {
     const std::string token = python(kEncrypt, {key, hex(password)});

@@ -58,8 +58,8 @@ std::string header(unsigned char version) {
 
 TEST(Base64Url, EncodesWithUrlAlphabetAndPadding) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""},           {"A", "QQ=="},          {"AB", "QUI="},
-      {"ABC", "QUJD"},    {"\xfb\xff", "-_8="},   {"\xfb\xef\xbe", "----"},
+      {"", ""},        {"A", "QQ=="},        {"AB", "QUI="},
+      {"ABC", "QUJD"}, {"\xfb\xff", "-_8="}, {"\xfb\xef\xbe", "----"},
   };
   for (const auto& [bytes, text] : cases) {
     EXPECT_EQ(base64url_encode(bytes), text);
@@ -78,7 +78,8 @@ TEST(Base64Url, RefusesAllButCanonicalText) {
       "====",      // padding only
       "+/8=",      // standard alphabet
       "QUJD====",  // padding after a full group
-      "QU\x80" "D",  // not ASCII
+      "QU\x80"
+      "D",  // not ASCII
   };
   for (const char* text : cases) EXPECT_FALSE(base64url_decode(text).has_value()) << text;
 }
@@ -123,7 +124,8 @@ TEST(Fernet, FreshIvAndKeyEachTime) {
 
 TEST(Fernet, AcceptsTokensOfAnyAge) {
   const Fernet fernet(kKey);
-  for (const std::uint64_t timestamp : {std::uint64_t{0}, std::uint64_t{1} << 40, ~std::uint64_t{0}}) {
+  for (const std::uint64_t timestamp :
+       {std::uint64_t{0}, std::uint64_t{1} << 40, ~std::uint64_t{0}}) {
     EXPECT_EQ(fernet.decrypt(fernet.encrypt_at("vecchio", timestamp, counting_iv())), "vecchio");
   }
 }
@@ -134,8 +136,8 @@ TEST(Fernet, RefusesKeysThatAreNot32Bytes) {
       kKey.substr(0, 43),
       kKey + "\n",
       kKey + "=",
-      std::string(44, 'A'),                       // 33 bytes
-      "cw_0x689RpI-jtRR7oE8h_eQsKImvJapLeSbXpwF4e!",  // not base64
+      std::string(44, 'A'),                            // 33 bytes
+      "cw_0x689RpI-jtRR7oE8h_eQsKImvJapLeSbXpwF4e!",   // not base64
       "cw/0x689RpI+jtRR7oE8h/eQsKImvJapLeSbXpwF4e4=",  // standard alphabet
       "QUJD",
   };
@@ -159,11 +161,11 @@ TEST(Fernet, RefusesMalformedTokens) {
   const std::string cases[] = {
       "",
       "gAAAAAA",
-      good.substr(0, good.size() - 4),                          // cut short
-      good + "\n",                                              // line break
-      good.substr(0, 40) + "!" + good.substr(41),               // not base64
-      Fernet(Fernet::generate_key()).encrypt("hello"),          // another key
-      base64url_encode(std::string(56, '\x80')),                // too short
+      good.substr(0, good.size() - 4),                                               // cut short
+      good + "\n",                                                                   // line break
+      good.substr(0, 40) + "!" + good.substr(41),                                    // not base64
+      Fernet(Fernet::generate_key()).encrypt("hello"),                               // another key
+      base64url_encode(std::string(56, '\x80')),                                     // too short
       signed_token(header(0x81) + raw_cbc(std::string(16, '\x10'), counting_iv())),  // version
       signed_token(header(0x80)),                                        // no ciphertext
       signed_token(header(0x80) + raw_cbc(block, counting_iv()) + "x"),  // not whole blocks
@@ -172,7 +174,7 @@ TEST(Fernet, RefusesMalformedTokens) {
   };
   for (const std::string& token : cases) EXPECT_THROW(fernet.decrypt(token), InvalidToken) << token;
   // The signing helper itself makes tokens that verify.
-  EXPECT_EQ(fernet.decrypt(signed_token(header(0x80) +
-                                        raw_cbc(std::string(15, 'x') + '\x01', counting_iv()))),
+  EXPECT_EQ(fernet.decrypt(
+                signed_token(header(0x80) + raw_cbc(std::string(15, 'x') + '\x01', counting_iv()))),
             std::string(15, 'x'));
 }

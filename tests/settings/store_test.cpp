@@ -61,15 +61,15 @@ class Store : public ::testing::Test {
     std::ofstream(file, std::ios::binary) << content;
   }
 #ifndef _WIN32  // a Windows file has no mode; it takes its folder's rights
-  static unsigned mode(const std::string& file) {
-    struct stat st{};
+  static unsigned mode(const std::string& file) { struct stat st { };
     stat(file.c_str(), &st);
     return st.st_mode & 0777;
   }
 #endif
   std::set<std::string> entries() const {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(base_)) names.insert(entry.path().filename().u8string());
+    for (const auto& entry : fs::directory_iterator(base_))
+      names.insert(entry.path().filename().u8string());
     return names;
   }
   Json stored() const { return Json::parse(read(settings_path())); }
@@ -125,10 +125,10 @@ TEST_F(Store, UnusableFilesGiveDefaultsUntouched) {
       "{\"smtp_server\": \"a\"",
       "{\"smtp_server\": \"a\"} {}",
       "smtp_server = a",
-      "{\"smtp_server\": \"\xe0\x80\xaf\"}",    // overlong, not UTF-8
-      "{\"smtp_server\": \"caf\xe9\"}",         // Latin-1
+      "{\"smtp_server\": \"\xe0\x80\xaf\"}",   // overlong, not UTF-8
+      "{\"smtp_server\": \"caf\xe9\"}",        // Latin-1
       "\xEF\xBB\xBF{\"smtp_server\": \"a\"}",  // byte-order mark
-      "{\"smtp_server\": \"\\ud800\"}",         // lone surrogate
+      "{\"smtp_server\": \"\\ud800\"}",        // lone surrogate
   };
   for (const std::string& content : cases) {
     write(settings_path(), content);
@@ -141,8 +141,8 @@ TEST_F(Store, UnusableFilesGiveDefaultsUntouched) {
 TEST_F(Store, ReadsEitherLineEnd) {
   const Json expected = with(default_settings(), "smtp_server", "smtp.example.it");
   for (const char* line_end : {"\n", "\r\n"}) {
-    write(settings_path(), std::string("{") + line_end + "    \"smtp_server\": \"smtp.example.it\"" +
-                               line_end + "}");
+    write(settings_path(), std::string("{") + line_end +
+                               "    \"smtp_server\": \"smtp.example.it\"" + line_end + "}");
     EXPECT_EQ(load_settings(), expected) << (line_end[1] ? "CR LF" : "LF");
   }
 }
@@ -160,7 +160,8 @@ TEST_F(Store, MergesFileOverDefaults) {
       {"{\"cc_email\": null}", with(defaults, "cc_email", nullptr)},
       {"{\"smtp_port\": \"587\"}", with(defaults, "smtp_port", "587")},
       {"{\"smtp_port\": 587.0}", with(defaults, "smtp_port", 587.0)},
-      {"{\"send_password_email\": [1, {}]}", with(defaults, "send_password_email", Json::parse("[1, {}]"))},
+      {"{\"send_password_email\": [1, {}]}",
+       with(defaults, "send_password_email", Json::parse("[1, {}]"))},
       {"{\"email_subject\": \"\"}", with(defaults, "email_subject", "")},
   };
   for (const auto& [content, expected] : cases) {
@@ -177,8 +178,9 @@ TEST_F(Store, KeepsOrderAndExtraMembersAfterSave) {
   std::vector<std::string> keys;
   for (const auto& item : record.items()) keys.push_back(item.key());
   const std::vector<std::string> expected = {
-      "smtp_server", "smtp_port", "smtp_user", "smtp_pass", "cc_email", "email_subject",
-      "email_body", "send_password_email", "password_subject", "password_body", "zeta", "alfa"};
+      "smtp_server",      "smtp_port",     "smtp_user",  "smtp_pass",
+      "cc_email",         "email_subject", "email_body", "send_password_email",
+      "password_subject", "password_body", "zeta",       "alfa"};
   EXPECT_EQ(keys, expected);
   save_settings(record);
   EXPECT_EQ(stored().dump(), record.dump());
@@ -223,8 +225,8 @@ TEST_F(Store, EverySaveGivesANewToken) {
 
 TEST_F(Store, InvalidKeyFileFailsEverySealAndStays) {
   const std::string good_key = Fernet::generate_key();
-  const std::string cases[] = {
-      "", good_key.substr(0, 43), good_key + "\n", std::string(44, '!'), std::string(44, 'A')};
+  const std::string cases[] = {"", good_key.substr(0, 43), good_key + "\n", std::string(44, '!'),
+                               std::string(44, 'A')};
   for (const std::string& key : cases) {
     fs::remove(settings_path());
     write(key_path(), good_key);
@@ -245,8 +247,8 @@ TEST_F(Store, InvalidKeyFileFailsEverySealAndStays) {
 TEST_F(Store, PasswordThatIsNoTextFailsTheSave) {
   save_settings(with(default_settings(), "smtp_server", "prima"));
   const std::string file = read(settings_path());
-  for (const Json& password : {Json(5), Json(true), Json::parse("[\"x\"]"), Json::parse("{\"a\": 1}"),
-                               Json("caf\xe9")}) {
+  for (const Json& password :
+       {Json(5), Json(true), Json::parse("[\"x\"]"), Json::parse("{\"a\": 1}"), Json("caf\xe9")}) {
     EXPECT_ANY_THROW(save_settings(with(default_settings(), "smtp_pass", password)));
     EXPECT_EQ(read(settings_path()), file);
   }
@@ -318,7 +320,8 @@ TEST_F(Store, ParallelFirstSealsShareOneKey) {
 TEST_F(Store, ParallelSavesAndLoadsSeeWholeFiles) {
   auto record_of = [](int writer) {
     const std::string n = std::to_string(writer);
-    return with(with(default_settings(), "smtp_server", "server-" + n), "smtp_pass", "segreto-" + n);
+    return with(with(default_settings(), "smtp_server", "server-" + n), "smtp_pass",
+                "segreto-" + n);
   };
   save_settings(record_of(0));
   std::vector<std::thread> threads;
@@ -349,7 +352,12 @@ TEST_F(Store, ParallelSavesAndLoadsSeeWholeFiles) {
 
 TEST(Nesting, CountsLevelsWithoutRecursing) {
   const std::pair<std::string, size_t> cases[] = {
-      {"5", 0}, {"\"x\"", 0}, {"[]", 1}, {"{}", 1}, {"[1, [2]]", 2}, {"{\"a\": [{}]}", 3},
+      {"5", 0},
+      {"\"x\"", 0},
+      {"[]", 1},
+      {"{}", 1},
+      {"[1, [2]]", 2},
+      {"{\"a\": [{}]}", 3},
       {"[[], [[[]]], []]", 4},
   };
   for (const auto& [text, depth] : cases) {

@@ -16,24 +16,22 @@ constexpr std::size_t kTooMuch = std::size_t{1} << 62;
 TEST(Allocator, AnAllocationThatCannotBeHadThrows) {
   EXPECT_THROW(static_cast<void>(::operator new(kTooMuch)), std::bad_alloc);
   EXPECT_THROW(static_cast<void>(::operator new[](kTooMuch)), std::bad_alloc);
-  EXPECT_THROW(static_cast<void>(::operator new(kTooMuch, std::align_val_t{64})),
-               std::bad_alloc);
-  EXPECT_THROW(static_cast<void>(::operator new[](kTooMuch, std::align_val_t{64})),
-               std::bad_alloc);
+  EXPECT_THROW(static_cast<void>(::operator new (kTooMuch, std::align_val_t{64})), std::bad_alloc);
+  EXPECT_THROW(static_cast<void>(::operator new[](kTooMuch, std::align_val_t{64})), std::bad_alloc);
 }
 
 TEST(Allocator, TheNonThrowingFormsReturnNull) {
   EXPECT_EQ(::operator new(kTooMuch, std::nothrow), nullptr);
   EXPECT_EQ(::operator new[](kTooMuch, std::nothrow), nullptr);
-  EXPECT_EQ(::operator new(kTooMuch, std::align_val_t{64}, std::nothrow), nullptr);
+  EXPECT_EQ(::operator new (kTooMuch, std::align_val_t{64}, std::nothrow), nullptr);
 }
 
 TEST(Allocator, AllocationsGoOnAfterAFailure) {
   EXPECT_THROW(static_cast<void>(::operator new(kTooMuch)), std::bad_alloc);
   void* small = ::operator new(100);
-  void* aligned = ::operator new(100, std::align_val_t{256});
+  void* aligned = ::operator new (100, std::align_val_t{256});
   EXPECT_NE(small, nullptr);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(aligned) % 256, 0u);
-  ::operator delete(small, std::size_t{100});
-  ::operator delete(aligned, std::align_val_t{256});
+  ::operator delete (small, std::size_t{100});
+  ::operator delete (aligned, std::align_val_t{256});
 }

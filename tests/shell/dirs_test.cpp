@@ -19,8 +19,10 @@
 TEST(JoinPath, OneSeparatorBetween) {
   const std::tuple<const char*, const char*, const char*> cases[] = {
 #ifdef _WIN32
-      {"C:\\Users\\anna\\Documenti", "a_protetto.pdf", "C:\\Users\\anna\\Documenti\\a_protetto.pdf"},
-      {"C:\\Users\\anna\\Documenti\\", "a_protetto.pdf", "C:\\Users\\anna\\Documenti\\a_protetto.pdf"},
+      {"C:\\Users\\anna\\Documenti", "a_protetto.pdf",
+       "C:\\Users\\anna\\Documenti\\a_protetto.pdf"},
+      {"C:\\Users\\anna\\Documenti\\", "a_protetto.pdf",
+       "C:\\Users\\anna\\Documenti\\a_protetto.pdf"},
       {"C:/Users/anna/", "a_protetto.pdf", "C:/Users/anna/a_protetto.pdf"},
       {"C:\\", "a_protetto.pdf", "C:\\a_protetto.pdf"},
       {"relativa", "b.pdf", "relativa\\b.pdf"},
@@ -37,14 +39,27 @@ TEST(JoinPath, OneSeparatorBetween) {
 TEST(IsAbsolutePath, OnlyPathsThatNeedNoWorkingDirectory) {
   const std::pair<const char*, bool> cases[] = {
 #ifdef _WIN32
-      {"C:\\Users\\anna", true}, {"c:/Users", true}, {"C:\\", true},
-      {"\\\\server\\share", true}, {"//server/share", true},
-      {"\\cartella", true}, {"/tmp/cartella", true}, {"C:", false}, {"C:cartella", false},
+      {"C:\\Users\\anna", true},
+      {"c:/Users", true},
+      {"C:\\", true},
+      {"\\\\server\\share", true},
+      {"//server/share", true},
+      {"\\cartella", true},
+      {"/tmp/cartella", true},
+      {"C:", false},
+      {"C:cartella", false},
 #else
-      {"/home/anna", true}, {"/", true}, {"//doppia", true},
-      {"C:\\Users", false}, {"~/Documenti", false},
+      {"/home/anna", true},
+      {"/", true},
+      {"//doppia", true},
+      {"C:\\Users", false},
+      {"~/Documenti", false},
 #endif
-      {".", false}, {"..", false}, {"sotto", false}, {"./sotto", false}, {"", false},
+      {".", false},
+      {"..", false},
+      {"sotto", false},
+      {"./sotto", false},
+      {"", false},
   };
   for (const auto& [path, absolute] : cases) EXPECT_EQ(is_absolute_path(path), absolute) << path;
 }

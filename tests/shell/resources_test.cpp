@@ -66,8 +66,8 @@ TEST(UnpackResources, OnlyEverShowsACompleteFolder) {
   };
   const Case cases[] = {
       {"fresh, parent folder missing", [](const fs::path&) {}, 1},
-      {"already unpacked", [](const fs::path& parent) { unpack_resources(kBundle, parent.u8string()); },
-       1},
+      {"already unpacked",
+       [](const fs::path& parent) { unpack_resources(kBundle, parent.u8string()); }, 1},
       {"half-written temporary folder of a crashed copy",
        [](const fs::path& parent) {
          fs::create_directories(parent / ".proteggipdf-0badc0de0badc0de.tmp" / "templates");

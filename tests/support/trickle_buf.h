@@ -8,8 +8,7 @@
 
 class TrickleBuf : public std::stringbuf {
  public:
-  TrickleBuf(const std::string& bytes, std::streamsize most)
-      : std::stringbuf(bytes), most_(most) {}
+  TrickleBuf(const std::string& bytes, std::streamsize most) : std::stringbuf(bytes), most_(most) {}
 
  protected:
   std::streamsize xsgetn(char* s, std::streamsize n) override {

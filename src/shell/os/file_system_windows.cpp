@@ -13,8 +13,8 @@
 #include <system_error>
 
 #include "shell/os/long_path_windows.h"
-#include "shell/temporary_name.h"
 #include "shell/os/utf16_windows.h"
+#include "shell/temporary_name.h"
 
 namespace {
 

@@ -21,8 +21,7 @@ constexpr size_t kLongPathFrom = MAX_PATH - 12;
 // device path or a relative one is left as it is.
 inline std::wstring extended_length_form(const std::wstring& full_path) {
   if (full_path.size() < kLongPathFrom) return full_path;
-  if (full_path.rfind(L"\\\\?\\", 0) == 0 || full_path.rfind(L"\\\\.\\", 0) == 0)
-    return full_path;
+  if (full_path.rfind(L"\\\\?\\", 0) == 0 || full_path.rfind(L"\\\\.\\", 0) == 0) return full_path;
   if (full_path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full_path.substr(2);
   const bool drive = full_path.size() >= 3 && full_path[1] == L':' && full_path[2] == L'\\' &&
                      ((full_path[0] >= L'A' && full_path[0] <= L'Z') ||

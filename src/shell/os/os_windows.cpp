@@ -29,7 +29,8 @@ std::string executable_dir() {
 // %LOCALAPPDATA%, the user's local (not roaming) application data.
 std::string user_data_folder() {
   wchar_t* path = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &path);
+  const HRESULT result =
+      SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &path);
   if (FAILED(result)) {
     CoTaskMemFree(path);
     throw std::runtime_error(std::system_category().message(result));

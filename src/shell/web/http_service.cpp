@@ -16,9 +16,9 @@
 #include <Poco/Net/TCPServerConnectionFactory.h>
 #include <Poco/ThreadPool.h>
 
+#include "shell/os/os.h"
 #include "shell/web/deadline_socket.h"
 #include "shell/web/fixed_length_body.h"
-#include "shell/os/os.h"
 #include "shell/web/peer_owner.h"
 #include "shell/web/reply_hook.h"
 #include "shell/web/router.h"
@@ -67,8 +67,8 @@ void send(const Reply& reply, HTTPServerResponse& response) {
 constexpr size_t kDirectBody = 64 * 1024;
 constexpr size_t kPiece = 16 * 1024 * 1024;
 
-void send_large(const Reply& reply, const HTTPServerRequest& request,
-                HTTPServerResponse& response, Poco::Net::StreamSocket& socket) {
+void send_large(const Reply& reply, const HTTPServerRequest& request, HTTPServerResponse& response,
+                Poco::Net::StreamSocket& socket) {
   set_head(reply, response);
   response.send().flush();  // the status line and headers only
   if (request.getMethod() == Poco::Net::HTTPRequest::HTTP_HEAD) return;
@@ -85,9 +85,7 @@ void send_large(const Reply& reply, const HTTPServerRequest& request,
 class Session : public Poco::Net::HTTPServerSession {
  public:
   using HTTPServerSession::HTTPServerSession;
-  std::streamsize read_some(char* buffer, std::streamsize length) {
-    return read(buffer, length);
-  }
+  std::streamsize read_some(char* buffer, std::streamsize length) { return read(buffer, length); }
 };
 
 void serve(const std::vector<Route>& table, HTTPServerRequest& http, HTTPServerResponse& response,
@@ -100,7 +98,7 @@ void serve(const std::vector<Route>& table, HTTPServerRequest& http, HTTPServerR
       static_cast<std::uint64_t>(std::max<Poco::Int64>(http.getContentLength64(), 0)));
   std::istream fixed_length_stream(&fixed_length);
   // Chunks take precedence over a length, as in POCO's own reading.
-  std::istream& body = !has_body(http)                    ? no_body
+  std::istream& body = !has_body(http)                     ? no_body
                        : http.getChunkedTransferEncoding() ? http.stream()
                                                            : fixed_length_stream;
   Request request{http, body, {}};
@@ -113,10 +111,8 @@ void serve(const std::vector<Route>& table, HTTPServerRequest& http, HTTPServerR
                           ? !fixed_length.at_end()
                           : has_body(http) && body.peek() != std::char_traits<char>::eof();
   if (unread) response.setKeepAlive(false);
-  if (reply.body.size() > kDirectBody)
-    send_large(reply, http, response, session.socket());
-  else
-    send(reply, response);
+  if (reply.body.size() > kDirectBody) send_large(reply, http, response, session.socket());
+  else send(reply, response);
 }
 
 // A request that cannot be read (request line or headers malformed or too

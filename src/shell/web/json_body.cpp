@@ -23,8 +23,7 @@ nlohmann::ordered_json parse_json_body(std::istream& body) {
   // Told of each array and object as it opens, with the number of those
   // around it: a value too deep is refused before it is built.
   const Json::parser_callback_t shallow = [](int around, Json::parse_event_t event, Json&) {
-    if ((event == Json::parse_event_t::object_start ||
-         event == Json::parse_event_t::array_start) &&
+    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
         static_cast<std::size_t>(around) >= kMaxJsonNesting)
       throw HttpError{400};
     return true;

@@ -8,9 +8,9 @@
 #include "shell/web/peer_owner.h"
 
 #include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
 #include <iphlpapi.h>
+#include <ws2tcpip.h>
 
 #include <cstring>
 #include <vector>
@@ -33,8 +33,8 @@ std::vector<char> tcp_table(ULONG family, TCP_TABLE_CLASS kind) {
   std::vector<char> table;
   DWORD size = 0;
   for (int attempt = 0; attempt < 8; ++attempt) {  // the table may grow meanwhile
-    const DWORD result = GetExtendedTcpTable(table.empty() ? nullptr : table.data(), &size,
-                                             FALSE, family, kind, 0);
+    const DWORD result =
+        GetExtendedTcpTable(table.empty() ? nullptr : table.data(), &size, FALSE, family, kind, 0);
     if (result == NO_ERROR) return table;
     if (result != ERROR_INSUFFICIENT_BUFFER) break;
     table.assign(size, 0);
@@ -46,8 +46,7 @@ std::vector<char> tcp_table(ULONG family, TCP_TABLE_CLASS kind) {
 // the mapped address ::ffff:a.b.c.d.
 bool is_mapped(const UCHAR (&address)[16], std::uint32_t v4) {
   static const UCHAR prefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-  return std::memcmp(address, prefix, sizeof prefix) == 0 &&
-         std::memcmp(address + 12, &v4, 4) == 0;
+  return std::memcmp(address, prefix, sizeof prefix) == 0 && std::memcmp(address + 12, &v4, 4) == 0;
 }
 
 // TOKEN_USER of a process, or an empty buffer when it cannot be read.

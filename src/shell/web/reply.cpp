@@ -24,8 +24,7 @@ Reply json_reply(const nlohmann::ordered_json& value, int status) {
 
 const char* const kNotEnoughMemoryText = "Memoria insufficiente per elaborare questo file.";
 
-Reply status_reply(const std::string& status, const std::string& message,
-                   int http_status) {
+Reply status_reply(const std::string& status, const std::string& message, int http_status) {
   return json_reply({{"status", status}, {"message", message}}, http_status);
 }
 
@@ -36,7 +35,7 @@ Reply generic_error(int status) {
   Reply reply;
   reply.status = status;
   reply.content_type = "text/html; charset=utf-8";
-  reply.body = "<!doctype html>\n<html><head><title>" + title +
-               "</title></head><body><h1>" + title + "</h1></body></html>\n";
+  reply.body = "<!doctype html>\n<html><head><title>" + title + "</title></head><body><h1>" +
+               title + "</h1></body></html>\n";
   return reply;
 }

@@ -26,8 +26,7 @@ struct Reply {
 Reply json_reply(const nlohmann::ordered_json& value, int status = 200);
 
 // The status reply shared by several routes: {"status": ..., "message": ...}.
-Reply status_reply(const std::string& status, const std::string& message,
-                   int http_status = 200);
+Reply status_reply(const std::string& status, const std::string& message, int http_status = 200);
 
 // The text of a request that ran out of memory.
 extern const char* const kNotEnoughMemoryText;

@@ -23,8 +23,7 @@ bool guarded(const Poco::Net::HTTPRequest& request, const std::string& path) {
 }  // namespace
 
 bool host_allowed(const Poco::Net::HTTPRequest& request) {
-  return request.has("Host") &&
-         one_of(request.get("Host"), {"127.0.0.1:5001", "localhost:5001"});
+  return request.has("Host") && one_of(request.get("Host"), {"127.0.0.1:5001", "localhost:5001"});
 }
 
 bool cross_site(const Poco::Net::HTTPRequest& request, const std::string& path) {

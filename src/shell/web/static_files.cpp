@@ -34,8 +34,7 @@ bool inside(const fs::path& root, const fs::path& path) {
 
 }  // namespace
 
-std::optional<std::string> resolve_static(const std::string& folder,
-                                          const std::string& relative) {
+std::optional<std::string> resolve_static(const std::string& folder, const std::string& relative) {
   if (!plain_relative(relative)) return std::nullopt;
   std::error_code ec;
   const fs::path root = fs::canonical(fs::u8path(folder), ec);

@@ -12,8 +12,7 @@
 
 // The file that `relative` (the decoded URL path after /static/) names inside
 // `folder`, or nothing when it names no regular file there or leaves it.
-std::optional<std::string> resolve_static(const std::string& folder,
-                                          const std::string& relative);
+std::optional<std::string> resolve_static(const std::string& folder, const std::string& relative);
 
 // The content type for a file name, by its extension.
 std::string content_type_for(const std::string& file_name);

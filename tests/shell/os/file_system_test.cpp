@@ -94,11 +94,11 @@ TEST(FileSystem, KeepsAReadOnlyFile) {
   TempFolder folder;
   const std::string target = folder.file("a_protetto.pdf");
   local_file_system().write(target, "da tenere", 0);
-  fs::permissions(fs::u8path(target), fs::perms::owner_write | fs::perms::group_write |
-                                          fs::perms::others_write,
+  fs::permissions(fs::u8path(target),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  const std::string text = failure_of(
-      [&] { local_file_system().write(target, "x", write_option::keep_read_only); });
+  const std::string text =
+      failure_of([&] { local_file_system().write(target, "x", write_option::keep_read_only); });
   EXPECT_TRUE(ends_with(text, ": " + target)) << text;
   EXPECT_EQ(TempFolder::read(target), "da tenere");
   EXPECT_EQ(folder.entries(), std::set<std::string>{"a_protetto.pdf"});
@@ -118,7 +118,7 @@ TEST(FileSystem, OwnerOnlyMode) {
   for (const auto& [options, mode] : cases) {
     const std::string target = folder.file("file-" + std::to_string(options));
     local_file_system().write(target, "x", options);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, mode) << options;
   }

@@ -55,9 +55,9 @@ TEST_F(FolderDialogTest, ZenityOutputWithoutItsFinalLineBreak) {
       {"printf '/home/anna/Documenti'", "/home/anna/Documenti"},
       {"printf '/home/anna/Cartella è prova\\n'", "/home/anna/Cartella è prova"},
       {"printf '/home/anna/a\\nb\\n\\n'", "/home/anna/a\nb\n"},  // only the last break goes
-      {"printf '/home/anna/x\\n'; exit 1", ""},                   // cancelled
-      {"exit 5", ""},                                             // failed
-      {"kill -9 $$", ""},                                         // died
+      {"printf '/home/anna/x\\n'; exit 1", ""},                  // cancelled
+      {"exit 5", ""},                                            // failed
+      {"kill -9 $$", ""},                                        // died
   };
   for (const auto& [body, folder] : cases) {
     program("zenity", body);

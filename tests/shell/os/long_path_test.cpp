@@ -16,7 +16,9 @@ namespace {
 // A folder name of 50 characters, so that a few of them pass MAX_PATH.
 const std::wstring kPart(50, L'c');
 
-std::wstring long_tail() { return kPart + L"\\" + kPart + L"\\" + kPart + L"\\" + kPart + L"\\" + kPart; }
+std::wstring long_tail() {
+  return kPart + L"\\" + kPart + L"\\" + kPart + L"\\" + kPart + L"\\" + kPart;
+}
 
 }  // namespace
 

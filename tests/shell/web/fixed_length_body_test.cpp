@@ -24,8 +24,8 @@ class Connection {
   FixedLengthBody::ReadSome reader() {
     return [this](char* buffer, std::streamsize length) {
       asked.push_back(length);
-      const auto n = static_cast<std::size_t>(
-          std::min<std::streamsize>({length, most, static_cast<std::streamsize>(bytes.size() - at)}));
+      const auto n = static_cast<std::size_t>(std::min<std::streamsize>(
+          {length, most, static_cast<std::streamsize>(bytes.size() - at)}));
       bytes.copy(buffer, n, at);
       at += n;
       return static_cast<std::streamsize>(n);
@@ -36,7 +36,10 @@ class Connection {
 }  // namespace
 
 TEST(FixedLengthBody, ReadsTheAnnouncedBytesAndNoneOfTheNextRequest) {
-  Connection connection{"corpo della richiesta" "GET / HTTP/1.1\r\n", 5};
+  Connection connection{
+      "corpo della richiesta"
+      "GET / HTTP/1.1\r\n",
+      5};
   FixedLengthBody body(connection.reader(), 21);
   std::string read(30, '\0');
   EXPECT_EQ(body.sgetn(&read[0], 30), 21);
@@ -57,7 +60,10 @@ TEST(FixedLengthBody, ALargeReadGoesStraightToTheConnection) {
 }
 
 TEST(FixedLengthBody, SmallReadsAndPeeksSeeEveryByteInOrder) {
-  Connection connection{"{\"a\": 1}" "resto", 3};
+  Connection connection{
+      "{\"a\": 1}"
+      "resto",
+      3};
   FixedLengthBody body(connection.reader(), 8);
   std::istream stream(&body);
   EXPECT_EQ(stream.peek(), '{');

@@ -11,8 +11,8 @@
 
 #ifdef _WIN32
 #include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
+#include <ws2tcpip.h>
 #else
 #include <netinet/in.h>
 #include <sys/wait.h>
@@ -48,8 +48,7 @@ class PeerOwnerTest : public testing::Test {
 TEST_F(PeerOwnerTest, OwnSocketsAreThisUsers) {
   Connection c;
   EXPECT_EQ(socket_owner(c.client.address(), c.client.peerAddress()), SocketOwner::this_user);
-  EXPECT_EQ(socket_owner(c.accepted.address(), c.accepted.peerAddress()),
-            SocketOwner::this_user);
+  EXPECT_EQ(socket_owner(c.accepted.address(), c.accepted.peerAddress()), SocketOwner::this_user);
   EXPECT_EQ(socket_owner(c.listener.address(), kNoPeer), SocketOwner::this_user);
 }
 

@@ -6,7 +6,8 @@ using Poco::Net::HTTPRequest;
 
 namespace {
 
-HTTPRequest request(const std::string& method, std::initializer_list<std::pair<const char*, const char*>> headers) {
+HTTPRequest request(const std::string& method,
+                    std::initializer_list<std::pair<const char*, const char*>> headers) {
   HTTPRequest r(method, "/", HTTPRequest::HTTP_1_1);
   for (const auto& [k, v] : headers) r.set(k, v);
   return r;
@@ -16,8 +17,8 @@ HTTPRequest request(const std::string& method, std::initializer_list<std::pair<c
 
 TEST(HostAllowed, OnlyTheServiceItself) {
   const std::pair<const char*, bool> cases[] = {
-      {"127.0.0.1:5001", true}, {"localhost:5001", true}, {"LOCALHOST:5001", true},
-      {"127.0.0.1", false},     {"localhost", false},     {"evil.example:5001", false},
+      {"127.0.0.1:5001", true},  {"localhost:5001", true}, {"LOCALHOST:5001", true},
+      {"127.0.0.1", false},      {"localhost", false},     {"evil.example:5001", false},
       {"127.0.0.1:5002", false}, {"[::1]:5001", false},    {"", false},
   };
   for (const auto& [host, allowed] : cases)
@@ -48,7 +49,8 @@ TEST(CrossSite, PostsAndTheDialogAreGuarded) {
       {"GET", "/check_folder", "http://evil.example", nullptr, true},
       {"GET", "/check_folder", nullptr, "cross-site", true},
       {"GET", "/check_folder", nullptr, "same-origin", false},
-      {"GET", "/", "http://evil.example", "cross-site", false},  // reading the page needs the Host check only
+      {"GET", "/", "http://evil.example", "cross-site",
+       false},  // reading the page needs the Host check only
       {"PUT", "/shutdown", "http://evil.example", nullptr, true},
   };
   for (const Case& c : cases) {

@@ -21,8 +21,8 @@ class StaticFilesTest : public ::testing::Test {
     std::error_code ec;
     fs::create_symlink(root / "secret.key", root / "static" / "link-out", ec);
     links_ = !ec;
-    if (links_) fs::create_symlink(root / "static" / "css" / "style.css",
-                                   root / "static" / "link-in.css");
+    if (links_)
+      fs::create_symlink(root / "static" / "css" / "style.css", root / "static" / "link-in.css");
   }
   std::string folder() const { return (temp_.path() / "static").u8string(); }
   TempFolder temp_;
@@ -39,17 +39,17 @@ TEST_F(StaticFilesTest, ServesRegularFilesInside) {
 
 TEST_F(StaticFilesTest, RefusesWhatIsNoFileInside) {
   const char* refused[] = {
-      "",                     // the folder itself
-      "css",                  // a directory
-      "css/",                 // a directory
-      "missing.js",           // nothing there
-      "../secret.key",        // parent step
-      "css/../../secret.key", // parent step further down
-      "..",                   // parent
-      "link-out",             // symlink pointing outside
+      "",                         // the folder itself
+      "css",                      // a directory
+      "css/",                     // a directory
+      "missing.js",               // nothing there
+      "../secret.key",            // parent step
+      "css/../../secret.key",     // parent step further down
+      "..",                       // parent
+      "link-out",                 // symlink pointing outside
       "css\\..\\..\\secret.key",  // backslashes
-      "/etc/passwd",          // absolute
-      "C:/Windows/win.ini",   // drive name
+      "/etc/passwd",              // absolute
+      "C:/Windows/win.ini",       // drive name
   };
   for (const char* path : refused) EXPECT_FALSE(resolve_static(folder(), path)) << path;
   EXPECT_FALSE(resolve_static(folder(), std::string("css/style.css\0x", 15)));
