@@ -1,5 +1,6 @@
 #include "shell/shutdown_lock.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 
@@ -7,16 +8,34 @@
 #include "shell/os/tray.h"
 
 namespace {
-std::shared_mutex g_shutdown_lock;
+std::mutex g_mutex;
+std::condition_variable g_changed;
+int g_writes = 0;
+bool g_ending = false;
+}  // namespace
+
+ShutdownHold::ShutdownHold() {
+  std::unique_lock<std::mutex> lock(g_mutex);
+  // Once the end has begun this never returns: the process ends first.
+  g_changed.wait(lock, [] { return !g_ending; });
+  ++g_writes;
 }
 
-std::shared_lock<std::shared_mutex> hold_off_shutdown() {
-  return std::shared_lock<std::shared_mutex>(g_shutdown_lock);
+ShutdownHold::~ShutdownHold() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  --g_writes;
+  g_changed.notify_all();
 }
 
 void end_process(int status) {
-  // Never released: once held, no new write can start before the exit.
-  g_shutdown_lock.lock();
+  {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    g_ending = true;
+    g_changed.wait(lock, [] { return g_writes == 0; });
+    // Kept locked on the way out: no write starts, and a second caller
+    // (the tray and /shutdown at once) waits here for the first one's exit.
+    lock.release();
+  }
   end_children();  // a dialog left open must not outlive the program
   remove_tray();   // nor its icon in the notification area
   std::_Exit(status);
