@@ -1,6 +1,6 @@
 // The file system as the system uses it: whole-file reads, whole-or-nothing
-// writes, and the test for a folder. An interface, so that unit tests can put
-// a double in place of the disk (tests/support/memory_file_system.h).
+// writes, and the test for a folder: the one boundary between the system and
+// the disk, an interface with one implementation per operating system.
 //
 // A write never leaves a partial file at its path: the content goes into a
 // temporary file in the same folder, is flushed to the disk, and only then

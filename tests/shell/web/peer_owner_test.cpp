@@ -9,6 +9,9 @@
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/StreamSocket.h>
 
+#include <utility>
+#include <vector>
+
 #ifdef _WIN32
 #include <winsock2.h>
 #include <windows.h>
@@ -35,6 +38,12 @@ struct Connection {
     client.connect(listener.address());
     accepted = listener.acceptConnection();
   }
+  // The local and remote address of each of the three sockets.
+  std::vector<std::pair<SocketAddress, SocketAddress>> sockets() const {
+    return {{client.address(), client.peerAddress()},
+            {accepted.address(), accepted.peerAddress()},
+            {listener.address(), kNoPeer}};
+  }
   Poco::Net::ServerSocket listener;
   Poco::Net::StreamSocket client;
   Poco::Net::StreamSocket accepted;
@@ -47,9 +56,9 @@ class PeerOwnerTest : public testing::Test {
 
 TEST_F(PeerOwnerTest, OwnSocketsAreThisUsers) {
   Connection c;
-  EXPECT_EQ(socket_owner(c.client.address(), c.client.peerAddress()), SocketOwner::this_user);
-  EXPECT_EQ(socket_owner(c.accepted.address(), c.accepted.peerAddress()), SocketOwner::this_user);
-  EXPECT_EQ(socket_owner(c.listener.address(), kNoPeer), SocketOwner::this_user);
+  for (const auto& [local, remote] : c.sockets()) {
+    EXPECT_EQ(socket_owner(local, remote), SocketOwner::this_user) << local.toString();
+  }
 }
 
 // A client may reach the IPv4 service from an IPv6 socket, through the
@@ -77,11 +86,7 @@ TEST_F(PeerOwnerTest, AnIpv6ClientOfTheIpv4ServiceIsFound) {
 
 TEST_F(PeerOwnerTest, TheTableHasTheRowOfEachSocket) {
   Connection c;
-  const std::pair<SocketAddress, SocketAddress> sockets[] = {
-      {c.client.address(), c.client.peerAddress()},
-      {c.accepted.address(), c.accepted.peerAddress()},
-      {c.listener.address(), kNoPeer}};
-  for (const auto& [local, remote] : sockets) {
+  for (const auto& [local, remote] : c.sockets()) {
     const std::optional<std::uint32_t> process = owning_process(local, remote);
     ASSERT_TRUE(process.has_value()) << local.toString() << " " << remote.toString();
     // Wine names process 0 for its rows; Windows names this process.
@@ -108,11 +113,7 @@ TEST_F(PeerOwnerTest, UnderWineEverySocketCountsAsThisUsers) {
 
 TEST_F(PeerOwnerTest, BothTablesNameThisUid) {
   Connection c;
-  const std::pair<SocketAddress, SocketAddress> sockets[] = {
-      {c.client.address(), c.client.peerAddress()},
-      {c.accepted.address(), c.accepted.peerAddress()},
-      {c.listener.address(), kNoPeer}};
-  for (const auto& [local, remote] : sockets) {
+  for (const auto& [local, remote] : c.sockets()) {
     EXPECT_EQ(sock_diag(local, remote).uid, geteuid()) << local.toString();
     EXPECT_EQ(uid_from_proc_net(local, remote), geteuid()) << local.toString();
   }
