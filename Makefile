@@ -13,13 +13,14 @@ test: deps-test node-deps build
 # The Windows program, cross-built against the static libraries that
 # scripts/windows/deps.sh builds (or finds in its cache), then stripped.
 # Configured afresh each time, since a changed recipe means another prefix.
+# The test run sets WINDOWS_CMAKE_ARGS=-DWERROR=ON, as for its Linux builds.
 # Beside it goes LEGGIMI.txt, for the person who gets the exe: UTF-8 with a
 # byte-order mark and CR LF, as Notepad reads it on any Windows 10.
 WINDOWS_BUILD := build-windows
 windows: deps-windows
 	MINGW_DEPS=$$(scripts/windows/deps.sh) && export MINGW_DEPS && \
 	cmake --fresh -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-	      -DCMAKE_BUILD_TYPE=Release && \
+	      -DCMAKE_BUILD_TYPE=Release $(WINDOWS_CMAKE_ARGS) && \
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target proteggipdf
 	mkdir -p dist
 	x86_64-w64-mingw32-strip -o dist/proteggipdf.exe $(WINDOWS_BUILD)/proteggipdf.exe

@@ -4,8 +4,8 @@
 # Windows build's unit tests (the cross build in $2) under Wine, then the
 # Linux tests against a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer and the tests of concurrent work against one
-# with ThreadSanitizer, where any report fails the run. The Linux builds
-# treat warnings as errors.
+# with ThreadSanitizer, where any report fails the run. Every build treats
+# warnings as errors.
 set -eu
 build=$1
 windows_build=$2
@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
 echo "== Windows executable and unit tests =="
-make -C "$here" windows
+make -C "$here" windows WINDOWS_CMAKE_ARGS=-DWERROR=ON
 MINGW_DEPS=$("$here/scripts/windows/deps.sh") cmake --build "$windows_build" -j "$jobs"
 cmake -S "$here" -B "$build" -DWINDOWS_EXE="$here/dist/proteggipdf.exe" -DWERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
