@@ -38,7 +38,7 @@ cmake -S "$here" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTSAN=ON -DWERROR
 cmake --build "$tsan" -j "$jobs"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/support/tsan.supp
 (cd "$tsan" && ctest --output-on-failure -j "$jobs" \
-   -R '^(robust_concurrency|robust_shutdown|robust_kill)$|^Store\.Parallel|^FileSystem\.Concurrent|^UnpackResources\.OnlyEverShowsACompleteFolder$')
+   -R '^(robust_concurrency|robust_shutdown|robust_kill)$|^Store\.Parallel|^FileSystem\.Concurrent|^UnpackResources\.OnlyEverShowsACompleteFolder$|^ShutdownLockTest\.')
 
 echo "== fuzz targets, fixed runs =="
 FUZZ_BUILD="$build-fuzz" "$here/fuzz/run.sh" check
