@@ -6,7 +6,9 @@ and one for another name, both signed by it, and a certificate for
 localhost from a second CA that nobody trusts.
 """
 
+import atexit
 import os
+import shutil
 import subprocess
 import tempfile
 
@@ -19,6 +21,7 @@ def _openssl(*args, cwd):
 class Certificates:
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="mail-certs-")
+        atexit.register(shutil.rmtree, self.dir, True)  # used until the process ends
         self.ca = self._ca("trusted")
         self._ca("untrusted")
         self.localhost = self._server("localhost", "localhost", "trusted")

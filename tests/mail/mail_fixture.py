@@ -5,6 +5,7 @@ stands)."""
 
 import json
 import os
+import shutil
 import sys
 import tempfile
 import unittest
@@ -62,6 +63,7 @@ class ProgramCase(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.program.__exit__(None, None, None)
+        shutil.rmtree(cls.fixtures, ignore_errors=True)
 
     def setUp(self):
         self.log_start = len(self.program.log())

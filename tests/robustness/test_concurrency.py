@@ -11,6 +11,7 @@ import json
 import os
 import random
 import re
+import shutil
 import sys
 import tempfile
 import unittest
@@ -48,6 +49,7 @@ def make_uploads(folder):
 class ConcurrencyTest(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="robust-concurrency-")
+        self.addCleanup(shutil.rmtree, self.work, True)
         self.uploads = make_uploads(self.work)
         self.saves_done = 0
 

@@ -7,6 +7,7 @@ by a refusal is never taken for the next request on its connection."""
 import json
 import os
 import re
+import shutil
 import socket
 import sys
 import tempfile
@@ -190,6 +191,7 @@ class HostileClientTest(unittest.TestCase):
     def send(self, method, path, body, headers):
         if body == "form":
             self.dest = tempfile.mkdtemp(prefix="robust-hostile-")
+            self.addCleanup(shutil.rmtree, self.dest, True)
             body, ctype = multipart([("password", "p"), ("save_local", "true"),
                                      ("dest_folder", self.dest)],
                                     [("pdf_file", "a.pdf", b"%PDF-1.4\n")])

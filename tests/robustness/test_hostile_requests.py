@@ -12,6 +12,7 @@ import http.client
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -177,7 +178,9 @@ CASES = [
 
 class HostileRequestTest(unittest.TestCase):
     def setUp(self):
-        path = os.path.join(tempfile.mkdtemp(prefix="robust-hostile-"), "contratto.pdf")
+        work = tempfile.mkdtemp(prefix="robust-hostile-")
+        self.addCleanup(shutil.rmtree, work, True)
+        path = os.path.join(work, "contratto.pdf")
         pdf_fixtures.write_pdf(path, pages=2)
         with open(path, "rb") as f:
             self.plain = f.read()

@@ -6,6 +6,7 @@ the user's folder: nothing of it is left there."""
 
 import os
 import random
+import shutil
 import signal
 import sys
 import tempfile
@@ -77,6 +78,7 @@ class Stream:
 class KillTest(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="robust-kill-")
+        self.addCleanup(shutil.rmtree, self.work, True)
         self.uploads = {}
         for pages, image_bytes in SHAPES.items():
             path = os.path.join(self.work, "in-%d.pdf" % pages)

@@ -7,6 +7,7 @@ file and checked with qpdf."""
 import http.client
 import json
 import os
+import shutil
 import sys
 import tempfile
 import unittest
@@ -70,6 +71,7 @@ class LargeUploadTest(unittest.TestCase):
                   % (boundary, PASSWORD, boundary)).encode()
         after = ("\r\n--%s--\r\n" % boundary).encode()
         work = tempfile.mkdtemp(prefix="robust-large-")
+        self.addCleanup(shutil.rmtree, work, True)
         download = os.path.join(work, "enorme_protetto.pdf")
         with Program() as program:
             conn = http.client.HTTPConnection(HOST, PORT, timeout=600)

@@ -7,6 +7,7 @@ written when /shutdown came among them."""
 import json
 import os
 import re
+import shutil
 import sys
 import tempfile
 import threading
@@ -56,6 +57,7 @@ def file_being_written(pid, folder):
 class ShutdownDuringSavesTest(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="robust-shutdown-")
+        self.addCleanup(shutil.rmtree, self.work, True)
         path = pdf_fixtures.write_pdf(os.path.join(self.work, "grande.pdf"), pages=PAGES,
                                       image_bytes=6_000_000)
         with open(path, "rb") as f:

@@ -259,7 +259,8 @@ class Program:
         return self.path(*parts)
 
 
-SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                   "ThreadSanitizer:")
 
 
 def sanitizer_report(stderr):
