@@ -1,5 +1,5 @@
 // Hands a file to the browser as a download under its own name. The object
-// URL is the caller's: it stays alive for the file list's "Scarica di nuovo"
+// URL is the caller's: it stays alive for the file list's "Scarica"
 // link until that entry goes away.
 
 export function startDownload(url, filename) {

@@ -1,7 +1,9 @@
 // One POST /encrypt for one file, through XHR so the upload's progress can be
 // shown and the request called off. The reply is either the protected PDF
 // (a download, with what the mail server said in its X-Mail-* headers) or a
-// status reply.
+// status reply. A request can be called off only while its upload is under
+// way: once the program has the whole file it may already be saving or
+// mailing it, so the page then waits for its reply and reports it.
 
 import { readStatusReply, hasEnded, UNREACHABLE } from "./api.js";
 import { dispositionFilename } from "./filename.js";
@@ -44,17 +46,21 @@ async function readReply(xhr) {
       filename: dispositionFilename(header, "documento_protetto.pdf"),
       refused: refused ? decodeRefused(refused) : [],
       sizeLimit: Number.isSafeInteger(sizeLimit) ? sizeLimit : null,
+      // The upload's author had limited it: the copy keeps those limits.
+      limitsKept: xhr.getResponseHeader("X-Limits-Kept") === "yes",
     };
   }
   const response = new Response(xhr.response, { status: xhr.status });
   return { kind: "status", httpStatus: xhr.status, ...(await readStatusReply(response)) };
 }
 
-// Resolves with { kind: "pdf", blob, filename, refused, sizeLimit },
-// { kind: "status", httpStatus, status, message, fromProgram, step?, reason? }
-// or, once `signal` called it off, { kind: "cancelled" }; never rejects.
-// onProgress(fraction) follows the upload; onProcessing() fires when the
-// upload is complete and the program is working on it.
+// Resolves with { kind: "pdf", blob, filename, refused, sizeLimit, limitsKept },
+// { kind: "status", httpStatus, status, message, fromProgram, step?, reason?, field?,
+// afterUpload? }
+// or, when `signal` called it off during the upload, { kind: "cancelled" };
+// never rejects. onProgress(fraction) follows the upload; onProcessing()
+// fires when the upload is complete and the program is working on it, from
+// when on `signal` no longer stops this request.
 export function sendForProtection(file, options, { onProgress, onProcessing, signal }) {
   return new Promise((resolve) => {
     if (hasEnded()) {
@@ -69,12 +75,22 @@ export function sendForProtection(file, options, { onProgress, onProcessing, sig
         onProgress(event.loaded / event.total);
       }
     };
-    xhr.upload.onload = () => onProcessing();
+    let uploaded = false;
+    xhr.upload.onload = () => {
+      uploaded = true;
+      onProcessing();
+    };
     xhr.onload = () => readReply(xhr).then(resolve);
-    xhr.onerror = () => resolve({ kind: "status", httpStatus: 0, status: "error", message: UNREACHABLE, fromProgram: false });
+    // `afterUpload`: the program had the whole file, so it may have saved or
+    // mailed it before the connection broke.
+    xhr.onerror = () => resolve({ kind: "status", httpStatus: 0, status: "error", message: UNREACHABLE, fromProgram: false, afterUpload: uploaded });
     xhr.onabort = () => resolve({ kind: "cancelled" });
     if (signal) {
-      signal.addEventListener("abort", () => xhr.abort(), { once: true });
+      signal.addEventListener("abort", () => {
+        if (!uploaded) {
+          xhr.abort();
+        }
+      }, { once: true });
     }
     xhr.send(buildForm(file, options));
   });

@@ -1,6 +1,7 @@
-// "Scarica tutti (ZIP)": the protected files that the list holds, in one
-// archive built in the page and handed to the browser as a single download
-// on the user's click. PDFs are compressed already, so the archive stores
+// One archive, PDF_protetti.zip, of protected files, built in the page and
+// handed to the browser as a single download: the files of one press of
+// "Proteggi", or every protected file of the list on the user's click of
+// "Scarica tutti (ZIP)". PDFs are compressed already, so the archive stores
 // them as they are.
 
 import { zipSync } from "./vendor/fflate/fflate.js";
@@ -19,7 +20,8 @@ function uniqueName(name, taken) {
   return candidate;
 }
 
-// outputs: [{ blob, filename }]
+// outputs: [{ blob, filename }]. Rejects when the archive cannot be built
+// (the page is short of memory): then no download has started.
 export async function downloadZip(outputs) {
   const taken = new Set();
   const files = {};

@@ -18,7 +18,9 @@ message is refused with 552 after DATA), "roomy" (a limit of 10 MB, announced),
 is accepted, so that curl would try a second connection), "greeting_250"
 (the greeting says 250 instead of 220), "stop_after_data" (DATA is answered
 with 354, then nothing more is read, so the client's message fills the
-connection and stops).
+connection and stops), "slow_data" (each message is answered 3 seconds after
+its end, as a busy server may), "refuse_data" (each message is refused at
+its end with 554, as a spam filter does, and none is kept).
 SilentServer accepts connections and never says a word.
 """
 
@@ -68,10 +70,14 @@ class _Handler:
         return "250 OK"
 
     async def handle_DATA(self, smtp, session, envelope):
+        if self.server.mode == "refuse_data":
+            return "554 5.7.1 Message rejected as spam"
         smtp.record.mails.append({"mail_from": envelope.mail_from,
                                   "mail_options": list(envelope.mail_options),
                                   "rcpt_tos": list(envelope.rcpt_tos),
                                   "data": bytes(envelope.original_content)})
+        if self.server.mode == "slow_data":
+            await asyncio.sleep(3)
         if self.server.mode == "drop_after_first":
             # Reset as soon as the reply has gone out.
             smtp.loop.call_soon(smtp._original_transport.abort)

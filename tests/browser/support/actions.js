@@ -1,5 +1,6 @@
 // What a user does on the protect form, as steps for the tests.
 
+const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
@@ -17,6 +18,16 @@ async function saveDownload(download, dir) {
   const file = path.join(dir, download.suggestedFilename());
   await download.saveAs(file);
   return file;
+}
+
+// { name: Buffer } of every file in the archive, read by Python's zipfile.
+function unzip(file) {
+  const script = "import base64, json, sys, zipfile\n"
+    + "z = zipfile.ZipFile(sys.argv[1])\n"
+    + "assert z.testzip() is None\n"
+    + "print(json.dumps({n: base64.b64encode(z.read(n)).decode() for n in z.namelist()}))\n";
+  const entries = JSON.parse(execFileSync("/usr/bin/python3", ["-c", script, file], { encoding: "utf8", maxBuffer: 1 << 28 }));
+  return Object.fromEntries(Object.entries(entries).map(([n, b]) => [n, Buffer.from(b, "base64")]));
 }
 
 // Waits until the file list holds `count` more entries than `before`; the
@@ -91,4 +102,4 @@ function entry(page, index) {
   return page.locator("#file-list .file-item").nth(index);
 }
 
-module.exports = { chooseFiles, dropFiles, entry, fillPassword, pdfFile, protect, recordForms, saveDownload, sentForms, tempDir };
+module.exports = { chooseFiles, dropFiles, entry, fillPassword, pdfFile, protect, recordForms, saveDownload, sentForms, tempDir, unzip };

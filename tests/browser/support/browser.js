@@ -22,7 +22,9 @@ const ARGS = [
 ];
 
 class Browser {
-  static async open({ width = 1100, height = 900 } = {}) {
+  // `deviceScaleFactor` 2 with half the window's size is a desktop window
+  // zoomed to 200 %.
+  static async open({ width = 1100, height = 900 } = {}, deviceScaleFactor = 1) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "proteggipdf-chromium-"));
     const context = await chromium.launchPersistentContext(profile, {
       executablePath: chromiumPath(),
@@ -30,6 +32,7 @@ class Browser {
       args: ARGS,
       acceptDownloads: true,
       viewport: { width, height },
+      deviceScaleFactor,
       locale: "it-IT",
     });
     return new Browser(context, profile);

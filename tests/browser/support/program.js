@@ -111,8 +111,10 @@ class Program {
       this.proc.kill("SIGKILL");
       await this.exited;
     }
+    // A test may end the program itself before the session does.
     if (this.stderr !== undefined) {
       fs.closeSync(this.stderr);
+      this.stderr = undefined;
     }
     await waitFor(async () => !(await portAnswers()), "port 5001 to be free");
     fs.rmSync(this.root, { recursive: true, force: true });

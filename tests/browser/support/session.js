@@ -6,13 +6,13 @@ const assert = require("node:assert/strict");
 const { Browser } = require("./browser.js");
 const { Program, URL_BASE } = require("./program.js");
 
-async function withPage(fn, { prepare, viewport } = {}) {
+async function withPage(fn, { prepare, viewport, deviceScaleFactor } = {}) {
   const program = new Program();
   if (prepare) {
     prepare(program);
   }
   await program.start();
-  const browser = await Browser.open(viewport);
+  const browser = await Browser.open(viewport, deviceScaleFactor);
   try {
     const page = await browser.newPage();
     await page.goto(`${URL_BASE}/`);

@@ -7,14 +7,15 @@ const path = require("node:path");
 const readline = require("node:readline");
 
 class SmtpServer {
-  static async start() {
-    const server = new SmtpServer();
+  // `mode`: how the server behaves (tests/mail/mail_server.py's modes).
+  static async start(mode = "normal") {
+    const server = new SmtpServer(mode);
     server.info = JSON.parse(await server.nextLine());
     return server;
   }
 
-  constructor() {
-    this.proc = spawn("/usr/bin/python3", [path.join(__dirname, "smtp_server.py")], { stdio: ["pipe", "pipe", "inherit"] });
+  constructor(mode) {
+    this.proc = spawn("/usr/bin/python3", [path.join(__dirname, "smtp_server.py"), mode], { stdio: ["pipe", "pipe", "inherit"] });
     this.exited = new Promise((resolve) => this.proc.once("exit", resolve));
     this.lines = readline.createInterface({ input: this.proc.stdout })[Symbol.asyncIterator]();
   }

@@ -1,7 +1,8 @@
 """The mail tests' SMTP server (aiosmtpd with STARTTLS and AUTH, certificates
 from a test CA made now) run for the page's tests as a child process.
 
-Prints one JSON line: the port, the CA file for SSL_CERT_FILE, the account's
+Takes the server's mode (mail_server.py) as its argument, "normal" without
+one. Prints one JSON line: the port, the CA file for SSL_CERT_FILE, the account's
 user and password. Then, for each line "mails" read from stdin, prints the
 messages received so far as one JSON line (envelope and raw text). Ends at
 the end of its input.
@@ -20,7 +21,8 @@ from mail_server import PASSWORD, USER, MailServer  # noqa: E402
 
 def main():
     certs = Certificates()
-    with MailServer(certs.localhost) as server:
+    mode = sys.argv[1] if len(sys.argv) > 1 else "normal"
+    with MailServer(certs.localhost, mode=mode) as server:
         print(json.dumps({"port": server.port, "ca": certs.ca, "user": USER, "password": PASSWORD}), flush=True)
         for line in sys.stdin:
             if line.strip() == "mails":

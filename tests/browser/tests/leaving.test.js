@@ -1,5 +1,6 @@
 // Leaving the page and coming back: a reload or a closed tab during uploads
-// asks first; "Annulla" calls off an upload and a connection test; the
+// asks first; "Annulla" calls off an upload and a connection test, and once
+// the program has a file it waits for its reply and tells what was done; the
 // options come back after a reload, the password never.
 
 const assert = require("node:assert/strict");
@@ -8,6 +9,7 @@ const net = require("node:net");
 const path = require("node:path");
 const { describe, test } = require("node:test");
 const { chooseFiles, entry, fillPassword, pdfFile, protect, tempDir } = require("../support/actions.js");
+const { SmtpServer } = require("../support/smtp.js");
 const { URL_BASE, withPage } = require("../support/session.js");
 
 const PASSWORD = "Segreto-PDF-42";
@@ -143,5 +145,90 @@ describe("remembered options", () => {
       assert.equal(await page.inputValue("#recipient"), "cliente@esempio.it");
     });
     fs.rmSync(folder, { recursive: true, force: true });
+  });
+});
+
+// A mail server that answers each message 3 seconds after it has it all, so
+// that "Annulla" can be pressed while the program saves and mails a file.
+describe("Annulla once the program has the file", () => {
+  const state = (page, i) => page.evaluate((n) => document.querySelectorAll("#file-list .file-item")[n].dataset.state, i);
+
+  // Pressed as soon as the upload is complete, and while the e-mail is on
+  // its way: the page waits, reports what the program did, and a second
+  // «Proteggi» sends only the file that was never sent.
+  for (const moment of [{ name: "right after the upload", waitMs: 0 }, { name: "while the e-mail is on its way", waitMs: 1500 }]) {
+    test(`${moment.name}: the file is reported saved and mailed, as it was, and is never mailed twice`, { timeout: 120000 }, async () => {
+      const smtp = await SmtpServer.start("slow_data");
+      const folder = tempDir();
+      try {
+        await withPage(async ({ page }) => {
+          await chooseFiles(page, [pdfFile("primo.pdf", ["Pagina 1"]), pdfFile("secondo.pdf", ["Pagina 1"])]);
+          await fillPassword(page, PASSWORD);
+          await page.check("#save-local");
+          await page.fill("#dest-folder", folder);
+          await page.check("#send-email");
+          await page.fill("#recipient", "cliente@esempio.it");
+          await page.click("#protect-button");
+          await page.waitForFunction(() => document.querySelector("#file-list .file-item").dataset.state === "processing", null, { timeout: 30000 });
+          await page.waitForTimeout(moment.waitMs);
+          await page.click("#cancel-protect");
+          assert.match(await page.textContent("#protect-progress"), /ha già ricevuto «primo\.pdf»: attendo la sua risposta/);
+          await page.waitForSelector("#protect-status.status-info", { timeout: 30000 });
+          assert.match(await page.textContent("#protect-status"), /^Annullato: 1 file protetto su 2\. 1 resta da proteggere\./);
+          assert.equal(await state(page, 0), "done");
+          assert.match(await entry(page, 0).locator(".file-result").textContent(), /^Pronto: primo_protetto\.pdf\. Salvato anche nella cartella\. Inviato per e-mail a cliente@esempio\.it\./);
+          assert.equal(await state(page, 1), "pending");
+          assert.deepEqual(fs.readdirSync(folder), ["primo_protetto.pdf"]);
+          assert.equal((await smtp.mails()).length, 1);
+
+          assert.match(await protect(page), /^Fatto: il file è protetto\./);
+          assert.deepEqual(fs.readdirSync(folder).sort(), ["primo_protetto.pdf", "secondo_protetto.pdf"]);
+          const attached = (await smtp.mails()).map((m) => /filename\*?=[^;\r\n]*?(primo|secondo)_protetto/.exec(m.data.toString("latin1"))[1]);
+          assert.deepEqual(attached, ["primo", "secondo"], "a file was mailed twice, or not at all");
+        }, {
+          prepare: (program) => {
+            program.env.SSL_CERT_FILE = smtp.info.ca;
+            fs.writeFileSync(program.path("settings.json"), JSON.stringify(smtp.account()));
+          },
+        });
+      } finally {
+        await smtp.stop();
+        fs.rmSync(folder, { recursive: true, force: true });
+      }
+    });
+  }
+
+  test("a reply lost after the upload: the page says the file may have gone, offers only «Invia di nuovo», and «Proteggi» does not send it", { timeout: 120000 }, async () => {
+    const smtp = await SmtpServer.start("slow_data");
+    try {
+      await withPage(async ({ page, program }) => {
+        await chooseFiles(page, [pdfFile("contratto.pdf", ["Pagina 1"])]);
+        await fillPassword(page, PASSWORD);
+        await page.check("#send-email");
+        await page.fill("#recipient", "cliente@esempio.it");
+        await page.click("#protect-button");
+        // The server has the message and waits to answer: the program ends.
+        const deadline = Date.now() + 30000;
+        while ((await smtp.mails()).length === 0) {
+          assert.ok(Date.now() < deadline, "the message never reached the server");
+          await page.waitForTimeout(100);
+        }
+        await program.stop();
+        await page.waitForSelector("#protect-status.status-error", { timeout: 30000 });
+        assert.match(await entry(page, 0).locator(".file-result").textContent(), /potrebbe averlo già salvato e inviato/);
+        assert.equal(await entry(page, 0).getByRole("button", { name: "Riprova contratto.pdf" }).count(), 0);
+        assert.equal(await entry(page, 0).getByRole("button", { name: "Invia di nuovo contratto.pdf" }).count(), 1);
+        await page.click("#protect-button");
+        await page.waitForSelector("#protect-report.status-info");
+        assert.equal((await smtp.mails()).length, 1);
+      }, {
+        prepare: (program) => {
+          program.env.SSL_CERT_FILE = smtp.info.ca;
+          fs.writeFileSync(program.path("settings.json"), JSON.stringify(smtp.account()));
+        },
+      });
+    } finally {
+      await smtp.stop();
+    }
   });
 });

@@ -42,7 +42,7 @@ test("no offer to save or generate the opening password after a protect, in a br
     await chooseFiles(page, [pdfFile("lettera.pdf", ["Pagina 1"])]);
     await fillPassword(page, "Segreto-PDF-42");
     const downloading = page.waitForEvent("download");
-    assert.match(await protect(page), /protetto e scaricato/);
+    assert.match(await protect(page), /il file è protetto/);
     await downloading;
     await page.click("#generate-password");
     await page.click("#clear-files");
