@@ -71,4 +71,4 @@ async function screenshot(page, name, { fullPage = true } = {}) {
   await page.screenshot({ path: path.join(dir, `${name}.png`), fullPage });
 }
 
-module.exports = { Browser, screenshot };
+module.exports = { ARGS, Browser, chromiumPath, screenshot };

@@ -5,19 +5,16 @@
 // downloads ("Scaricare più file?") included, and files land in the
 // profile's download folder.
 
-const { spawn, execFileSync } = require("node:child_process");
+const { spawn } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { chromium } = require("playwright-core");
+const { ARGS, chromiumPath } = require("./browser.js");
 const { startXvfb } = require("./xvfb.js");
 
-const ARGS = [
-  "--disable-gpu",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--no-first-run",
+const OWN_ARGS = [
+  ...ARGS,
   "--no-default-browser-check",
   "--password-store=basic",
   "--remote-debugging-port=0",
@@ -50,13 +47,12 @@ class OwnDownloads {
       download: { default_directory: own.folder, prompt_for_download: false, directory_upgrade: true },
       savefile: { default_directory: own.folder },
     }));
-    const args = [...ARGS, `--user-data-dir=${own.profile}`, "about:blank"];
+    const args = [...OWN_ARGS, `--user-data-dir=${own.profile}`, "about:blank"];
     // Chromium refuses to start as root with its sandbox on.
     if (process.getuid?.() === 0) {
       args.unshift("--no-sandbox");
     }
-    const executable = execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
-    own.proc = spawn(executable, args, { env: { ...process.env, DISPLAY: own.xvfb.display }, stdio: ["ignore", "ignore", "pipe"] });
+    own.proc = spawn(chromiumPath(), args, { env: { ...process.env, DISPLAY: own.xvfb.display }, stdio: ["ignore", "ignore", "pipe"] });
     own.exited = new Promise((resolve) => own.proc.once("exit", resolve));
     own.browser = await chromium.connectOverCDP(await devToolsAddress(own.proc), { noDefaults: true });
     const context = own.browser.contexts()[0];
