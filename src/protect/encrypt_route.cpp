@@ -25,6 +25,12 @@ namespace {
 
 Reply check_failed(const std::string& message) { return status_reply("error", message); }
 
+// A refusal of the owner password: `field` tells the page to show it at that
+// field, since only another owner password (or none) helps.
+Reply owner_password_failed(const std::string& message) {
+  return json_reply({{"status", "error"}, {"message", message}, {"field", "owner_password"}});
+}
+
 // The refusal of the owner password, if any. It keeps to the opening
 // password's rule, and it must differ from the opening password: equal, it
 // would lift the limits for everyone who can open the file.
@@ -53,13 +59,15 @@ Reply protect(Request& request, Step& step) {
   if (const auto refusal = password_refusal(*protect.password)) return check_failed(*refusal);
   const PermissionsChoice chosen = chosen_permissions(protect);
   if (chosen.refusal) return check_failed(*chosen.refusal);
-  if (const auto problem = owner_password_problem(protect)) return check_failed(*problem);
+  if (const auto problem = owner_password_problem(protect)) return owner_password_failed(*problem);
 
+  bool author_limited = false;  // the copy then keeps its author's limits
   try {
-    protect.output_pdf = protect_pdf(protect.pdf_file->content, *protect.password,
-                                     {chosen.permissions, protect.owner_password.value_or("")});
+    protect.output_pdf =
+        protect_pdf(protect.pdf_file->content, *protect.password,
+                    {chosen.permissions, protect.owner_password.value_or("")}, &author_limited);
   } catch (const OwnerPasswordRefused& e) {
-    return check_failed(e.what());
+    return owner_password_failed(e.what());
   }
   // The upload is no longer needed: give its memory back before the save,
   // the mail step and the reply.
@@ -90,6 +98,7 @@ Reply protect(Request& request, Step& step) {
 
   Reply reply = pdf_download(std::move(protect.output_pdf), protect.encrypted_filename);
   add_mail_headers(reply, receipt);
+  if (author_limited) reply.set_header("X-Limits-Kept", "yes");
   return reply;
 }
 

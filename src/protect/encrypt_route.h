@@ -8,7 +8,9 @@
 #include "shell/web/request.h"
 
 // Reads the form, protects the uploaded PDF with the form's password, saves
-// it into `dest_folder` when asked, and answers with it as a download. The
-// three checks answer with an error status reply and HTTP 200; any failure
+// it into `dest_folder` when asked, and answers with it as a download, which
+// says `X-Limits-Kept: yes` when the upload's author had limited it. The
+// three checks answer with an error status reply and HTTP 200 (a refused
+// owner password with "field": "owner_password" besides); any failure
 // answers with an error status reply carrying the failure's text and HTTP 500.
 Reply encrypt_pdf(Request& request);

@@ -81,7 +81,7 @@ std::string random_owner_password(const std::string& user) {
 }
 
 std::string protect_here(std::string_view upload, const std::string& password,
-                         const ProtectChoices& choices) {
+                         const ProtectChoices& choices, bool& author_limited) {
   QPDF pdf;
   pdf.setSuppressWarnings(true);
   // qpdf reads from `upload` lazily while writing: it must outlive write().
@@ -93,10 +93,11 @@ std::string protect_here(std::string_view upload, const std::string& password,
   check_page_tree(pdf);
 
   const Permissions author = author_permissions(pdf);
+  author_limited = author.restricts_anything();
   const Permissions allowed = both(author, choices.allowed);
   const std::string& user = password;
   std::string owner = user;
-  if (author.restricts_anything() && !choices.owner_password.empty())
+  if (author_limited && !choices.owner_password.empty())
     throw OwnerPasswordRefused(
         "Il PDF ha già dei limiti d'uso posti dal suo autore, che una password del "
         "proprietario toglierebbe: lascia vuota la password del proprietario.");
@@ -134,19 +135,21 @@ std::string protect_here(std::string_view upload, const std::string& password,
 }  // namespace
 
 std::string protect_pdf(std::string_view upload, const std::string& password,
-                        const ProtectChoices& choices) {
+                        const ProtectChoices& choices, bool* author_limited) {
   std::string output;
+  bool limited = false;
   std::exception_ptr failure;
   Poco::Thread worker;
   worker.setStackSize(static_cast<int>(kPdfStack));
   worker.startFunc([&] {
     try {
-      output = protect_here(upload, password, choices);
+      output = protect_here(upload, password, choices, limited);
     } catch (...) {
       failure = std::current_exception();
     }
   });
   worker.join();
   if (failure) std::rethrow_exception(failure);
+  if (author_limited) *author_limited = limited;
   return output;
 }

@@ -37,6 +37,8 @@ class OwnerPasswordRefused : public std::runtime_error {
 // no NUL) opens the file in every reader. Throws OwnerPasswordRefused as
 // said above, the PDF library's exception when the upload cannot be read or
 // written, and std::runtime_error with an Italian text for a page tree that
-// no page walk could follow (page_tree.h).
+// no page walk could follow (page_tree.h). `author_limited`, when given, is
+// set to whether the upload's author restricted anything (then the copy
+// keeps those limits).
 std::string protect_pdf(std::string_view upload, const std::string& password,
-                        const ProtectChoices& choices = {});
+                        const ProtectChoices& choices = {}, bool* author_limited = nullptr);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <streambuf>
 #include <string>
+#include <utility>
 
 #include <Poco/Net/MediaType.h>
 #include <Poco/Net/MessageHeader.h>
@@ -92,6 +94,28 @@ std::optional<std::string> text_field(const TextFields& fields, const std::strin
   return it->second;
 }
 
+// A file name as the browser's form encoding wrote it, with the three
+// escapes it makes undone: `"`, CR and LF arrive as %22, %0D and %0A (and
+// nothing else is escaped, so any other percent sign stays as it is).
+std::string unescaped_file_name(const std::string& sent) {
+  static const std::pair<const char*, char> kEscapes[] = {
+      {"%22", '"'}, {"%0D", '\r'}, {"%0A", '\n'}};
+  std::string name;
+  name.reserve(sent.size());
+  for (std::size_t at = 0; at < sent.size();) {
+    const auto escape = std::find_if(std::begin(kEscapes), std::end(kEscapes), [&](const auto& e) {
+      return sent.compare(at, 3, e.first) == 0;
+    });
+    if (escape != std::end(kEscapes)) {
+      name += escape->second;
+      at += 3;
+    } else {
+      name += sent[at++];
+    }
+  }
+  return name;
+}
+
 // Reads one part: the first file part named pdf_file is the upload, the
 // first text part of each name its field; a part without a name is no field.
 void read_part(MultipartReader& reader, const std::string& disposition, ProtectRequest& protect,
@@ -100,7 +124,8 @@ void read_part(MultipartReader& reader, const std::string& disposition, ProtectR
   if (!name) return;
   if (const auto filename = disposition_parameter(disposition, "filename")) {
     if (*name != "pdf_file" || protect.pdf_file) return;
-    protect.pdf_file = UploadedFile{*filename, reader.read_content(std::string::npos)};
+    protect.pdf_file =
+        UploadedFile{unescaped_file_name(*filename), reader.read_content(std::string::npos)};
   } else if (fields.count(*name) == 0) {
     fields.emplace(*name, reader.read_content(kMaxFieldLength));
   }

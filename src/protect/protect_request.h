@@ -10,7 +10,9 @@
 #include <string_view>
 
 struct UploadedFile {
-  std::string filename;      // as the client sent it, backslashes kept; may be empty
+  // As the client named it: backslashes kept, the form encoding's %22, %0D
+  // and %0A turned back into `"`, CR and LF; may be empty.
+  std::string filename;
   std::string_view content;  // in the request body that the form was read from
 };
 

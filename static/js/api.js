@@ -4,13 +4,18 @@
 // `fromProgram` tells a status reply of the program from the page's own
 // wording for a reply that was none.
 
+import { saveProblem } from "./failure.js";
+
 let programEnded = false;
 
 export const UNREACHABLE = "Il programma non risponde: potrebbe essere stato chiuso. Riavvialo e ricarica la pagina.";
 const ENDED = "Il programma è stato chiuso.";
-// Cases that a reply names in `reason`, put into words above its message.
+// Cases that a reply names in `reason`, each put into one sentence of what
+// happened and what to do, from the reply's message (which stays the detail).
 const REASONS = new Map([
-  ["base_dir_not_writable", "Le impostazioni non si possono salvare accanto al programma: spostalo in una cartella tua, per esempio Documenti, e avvialo da lì."],
+  ["base_dir_not_writable", (message) => (saveProblem(message) === "diskFull"
+    ? "Le impostazioni non si possono salvare: il disco del programma è pieno. Libera spazio, poi salvale di nuovo."
+    : "Le impostazioni non si possono salvare accanto al programma: spostalo in una cartella tua, per esempio Documenti, e avvialo da lì.")],
 ]);
 
 export function markEnded() {
@@ -23,7 +28,9 @@ export function hasEnded() {
 
 // Turns any reply into { status, message, fromProgram }, with the members
 // that some replies add: `step` and `reason` (which step of a protect
-// request failed, and a case the page words on its own) and `sizeLimit`
+// request failed, and a case the page words on its own, then in `guidance`
+// above the program's message), `field` (the form
+// field a refusal belongs to, such as "owner_password") and `sizeLimit`
 // (the mail server's announced limit, from a connection test). Error pages
 // of the web layer are HTML, not JSON; the user then gets the HTTP status
 // rather than nothing.
@@ -32,15 +39,19 @@ export async function readStatusReply(response) {
   try {
     const data = JSON.parse(text);
     if (data && typeof data.message === "string") {
-      // A reason the program names gets its sentence of guidance first.
+      const reply = { status: data.status === "success" ? "success" : "error", message: data.message, fromProgram: true };
       const guidance = REASONS.get(data.reason);
-      const message = guidance ? `${guidance} ${data.message}` : data.message;
-      const reply = { status: data.status === "success" ? "success" : "error", message, fromProgram: true };
+      if (guidance) {
+        reply.guidance = guidance(data.message);
+      }
       if (typeof data.step === "string") {
         reply.step = data.step;
       }
       if (typeof data.reason === "string") {
         reply.reason = data.reason;
+      }
+      if (typeof data.field === "string") {
+        reply.field = data.field;
       }
       if (Number.isSafeInteger(data.size_limit)) {
         reply.sizeLimit = data.size_limit;

@@ -3,8 +3,9 @@
 // limits. The three choices are remembered in this browser; the password
 // never is.
 
-import { clearOnEdit } from "./field-error.js";
+import { clearOnEdit, showFieldError } from "./field-error.js";
 import { setupVisibilityToggle } from "./password.js";
+import { checkPassword } from "./password-check.js";
 
 const STORAGE_KEY = "proteggipdf.limiti";
 const CHOICES = { print: "allow-print", copy: "allow-copy", modify: "allow-modify" };
@@ -54,8 +55,10 @@ function remember() {
   }
 }
 
+// What the form adds: a file whose author limited it keeps those limits
+// whatever is chosen here.
 function showState() {
-  byId("limits-state").textContent = limited(choices()) ? "limiti attivi" : "nessun limite";
+  byId("limits-state").textContent = limited(choices()) ? "limiti attivi" : "nessun limite aggiunto";
 }
 
 export function setupRestrictions() {
@@ -83,13 +86,41 @@ export function restrictionFields() {
   };
 }
 
-// The owner password's problem, as { field, message }, or null. The section
+// The owner password's problem, as { field, message }, or null: the one the
+// program would find in any file (equal to the opening password, or outside
+// the rule of every password, as the program answers it now). The section
 // is opened, so that the field with the message can be seen.
-export function ownerPasswordProblem(password) {
+export async function ownerPasswordProblem(password) {
   const owner = byId("owner-password");
-  if (owner.value !== "" && owner.value === password) {
+  if (owner.value === "") {
+    return null;
+  }
+  const message = owner.value === password
+    ? "La password del proprietario deve essere diversa dalla password di apertura, altrimenti chi apre il file può togliere i limiti."
+    : (await checkPassword(owner.value)).refusal;
+  if (message) {
     byId("limits").open = true;
-    return { field: owner, message: "La password del proprietario deve essere diversa dalla password di apertura, altrimenti chi apre il file può togliere i limiti." };
+    return { field: owner, message };
   }
   return null;
+}
+
+// Shows at the owner password's field a refusal of the program that belongs
+// there (a status reply with `field` "owner_password": for instance a file
+// whose author already limited it takes none), with the section opened and
+// the focus on the field. True when `reply` was such a refusal, so that the
+// caller shows nothing of its own for it; false for any other reply.
+export function showOwnerPasswordRefusal(reply) {
+  if (!reply || reply.field !== "owner_password") {
+    return false;
+  }
+  byId("limits").open = true;
+  showFieldError(byId("owner-password"), reply.message);
+  return true;
+}
+
+// A protected file's note on the limits it kept from its author, or "" when
+// it had none; `result` is the download's { limitsKept }.
+export function limitsKeptNote(result) {
+  return result && result.limitsKept ? "Mantiene i limiti d'uso posti dal suo autore." : "";
 }

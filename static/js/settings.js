@@ -74,13 +74,27 @@ function readSettings() {
   return { record };
 }
 
-function showReply(status, reply) {
+// The sentences for a failure that no more particular one fits, by the
+// request that failed.
+const FAILED = {
+  "/test_smtp": "Verifica della connessione non riuscita: controlla server, porta, utente e password, poi premi di nuovo «Verifica connessione».",
+  "/save_settings": "Impostazioni non salvate: premi di nuovo «Salva impostazioni»; se non riesce, riavvia il programma.",
+};
+
+// A failure the program reported gets one Italian sentence, with its own
+// text behind "Dettagli"; the page's own words for a reply that was none
+// stand alone.
+function showReply(status, reply, path) {
   if (reply.status === "success") {
     showStatus(status, "success", reply.message);
     return;
   }
-  const guidance = reply.fromProgram ? mailGuidance(reply.message) : null;
-  showStatus(status, "error", guidance || reply.message, guidance ? reply.message : "");
+  if (!reply.fromProgram) {
+    showStatus(status, "error", reply.message);
+    return;
+  }
+  const sentence = reply.guidance || (path === "/test_smtp" && mailGuidance(reply.message)) || FAILED[path];
+  showStatus(status, "error", sentence, reply.message);
 }
 
 // A login that is no address is fine for some services, but it is also the
@@ -116,10 +130,18 @@ export function setupSettings() {
       return;
     }
     const label = busyButton.textContent;
+    // The pressed button is disabled while the request runs, which would
+    // drop the focus to the page: it waits on the status instead, where the
+    // outcome then stands.
+    const focusLost = () => [busyButton, document.body, null].includes(document.activeElement);
+    const tookFocus = focusLost();
     [saveButton, testButton].forEach((b) => hold(b, "settings", true));
     form.setAttribute("aria-busy", "true");
     busyButton.textContent = busyLabel;
     showStatus(status, "busy", busyLabel);
+    if (tookFocus) {
+      status.focus();
+    }
     const sent = snapshot();
     testing = storesAlways ? new AbortController() : null;
     cancelButton.hidden = testing === null;
@@ -135,11 +157,15 @@ export function setupSettings() {
       if (reply.sizeLimit !== undefined) {
         rememberSizeLimit(reply.sizeLimit);
       }
-      showReply(status, reply);
+      showReply(status, reply, path);
     }
     busyButton.textContent = label;
     form.setAttribute("aria-busy", "false");
     [saveButton, testButton].forEach((b) => hold(b, "settings", false));
+    if (focusLost()) {
+      status.focus();
+    }
+    status.scrollIntoView({ block: "nearest" });
   };
 
   form.addEventListener("submit", (event) => {

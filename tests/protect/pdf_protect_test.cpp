@@ -189,7 +189,9 @@ TEST(ProtectPdf, LimitsGetTheChosenOrARandomOwnerPassword) {
   choices.allowed.extract = false;
   const std::string pdf = make_pdf(1);
 
-  const std::string random_owner = protect_pdf(pdf, "segreta", choices);
+  bool author_limited = true;  // the form's limits are not the author's
+  const std::string random_owner = protect_pdf(pdf, "segreta", choices, &author_limited);
+  EXPECT_FALSE(author_limited);
   const Opened as_user = open_with(random_owner, "segreta");
   EXPECT_FALSE(as_user.owner);
   EXPECT_EQ(as_user.p, ~((1 << 0) | (1 << 1) | (1 << 4) | (1 << 11)));
@@ -207,7 +209,9 @@ TEST(ProtectPdf, TheAuthorsLimitsAreKeptAndOnlyAddedTo) {
   const std::string upload = restricted_by_author(pdf, true, false, qpdf_r3p_full);
   ASSERT_EQ(open_with(upload, "").p, -1324);
 
-  const std::string kept = protect_pdf(upload, "segreta");
+  bool author_limited = false;
+  const std::string kept = protect_pdf(upload, "segreta", {}, &author_limited);
+  EXPECT_TRUE(author_limited);
   EXPECT_EQ(page_numbers(kept, "segreta"), (std::vector<long long>{1, 2}));
   const Opened opened = open_with(kept, "segreta");
   EXPECT_EQ(opened.p, -1324);

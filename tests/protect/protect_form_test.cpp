@@ -127,7 +127,9 @@ TEST(ProtectForm, SwitchesAreOnOnlyForExactlyTrue) {
   }
 }
 
-TEST(ProtectForm, FileNameKeepsItsBytesAsSent) {
+// Browsers write `"`, CR and LF in a file name as %22, %0D and %0A and
+// escape nothing else: those three are undone, every other byte stays.
+TEST(ProtectForm, FileNameKeepsItsBytesButTheFormEscapes) {
   const std::pair<std::string, std::string> cases[] = {
       {"C:\\Dati\\contratto.pdf", "C:\\Dati\\contratto.pdf"},
       {"cartella/sotto\\contratto.pdf", "cartella/sotto\\contratto.pdf"},
@@ -135,6 +137,12 @@ TEST(ProtectForm, FileNameKeepsItsBytesAsSent) {
       {"contràtto €.pdf", "contràtto €.pdf"},
       {"punto;e virgola.pdf", "punto;e virgola.pdf"},
       {"", ""},
+      {"a%22b.pdf", "a\"b.pdf"},
+      {"riga%0D%0Anuova.pdf", "riga\r\nnuova.pdf"},
+      {"%22%22.pdf%0A", "\"\".pdf\n"},
+      {"%41%20%25%0d%0a%2.pdf%", "%41%20%25%0d%0a%2.pdf%"},
+      {"%2522.pdf", "%2522.pdf"},
+      {"100%.pdf", "100%.pdf"},
   };
   for (const auto& [sent, read_back] : cases) {
     const ProtectRequest form = read_parts({file("pdf_file", sent, "x")});

@@ -85,17 +85,25 @@ class PermissionsTest(unittest.TestCase):
         status, headers, body = self.encrypt(fields, fixture)
         self.assertEqual(status, 200, body[:300])
         self.assertEqual(header(headers, "Content-Type"), ["application/pdf"], body[:300])
+        # The reply says when the copy keeps limits its author had set: every
+        # fixture but the plain one carries some.
+        self.assertEqual(header(headers, "X-Limits-Kept"),
+                         ["yes"] if fixture and fixture != self.plain else [])
         path = os.path.join(self.dest, "protetto.pdf")
         with open(path, "wb") as f:
             f.write(body)
         self.assertEqual(qpdf("--requires-password", path)[0], 0, "opens without a password")
         return path
 
-    def assertRefused(self, fields, message, fixture=None):
+    # `field`: the form field the refusal names, for the page to show it there.
+    def assertRefused(self, fields, message, fixture=None, field=None):
         status, headers, body = self.encrypt(fields, fixture, save=True)
         self.assertEqual(status, 200, body[:300])
         self.assertEqual(header(headers, "Content-Type"), ["application/json"])
-        self.assertEqual(json.loads(body), {"status": "error", "message": message})
+        expected = {"status": "error", "message": message}
+        if field:
+            expected["field"] = field
+        self.assertEqual(json.loads(body), expected)
         self.assertEqual(os.listdir(self.dest), [], "something was saved")
 
     def test_the_forms_choices_give_their_rights_and_owner_password(self):
@@ -166,27 +174,27 @@ class PermissionsTest(unittest.TestCase):
         switch = "Il valore del campo %s non è valido: usa true oppure false."
         cases = [
             ([("allow_print", "high")],
-             "Il valore del campo allow_print non è valido: usa full, low oppure none."),
+             "Il valore del campo allow_print non è valido: usa full, low oppure none.", None),
             ([("allow_print", "FULL")],
-             "Il valore del campo allow_print non è valido: usa full, low oppure none."),
-            ([("allow_copy", "no")], switch % "allow_copy"),
-            ([("allow_copy", "True")], switch % "allow_copy"),
-            ([("allow_modify", "0")], switch % "allow_modify"),
-            ([("allow_print", "none"), ("allow_modify", "si")], switch % "allow_modify"),
+             "Il valore del campo allow_print non è valido: usa full, low oppure none.", None),
+            ([("allow_copy", "no")], switch % "allow_copy", None),
+            ([("allow_copy", "True")], switch % "allow_copy", None),
+            ([("allow_modify", "0")], switch % "allow_modify", None),
+            ([("allow_print", "none"), ("allow_modify", "si")], switch % "allow_modify", None),
             ([("allow_copy", "false"), ("owner_password", PASSWORD)],
              "La password del proprietario deve essere diversa dalla password di apertura, "
-             "altrimenti chi apre il file può togliere i limiti."),
+             "altrimenti chi apre il file può togliere i limiti.", "owner_password"),
         ]
-        for fields, message in cases:
+        for fields, message, field in cases:
             with self.subTest(fields=fields):
-                self.assertRefused(fields, message)
+                self.assertRefused(fields, message, field=field)
 
     def test_an_owner_password_is_refused_for_an_upload_its_author_limited(self):
         self.assertRefused(
             [("owner_password", OWNER)],
             "Il PDF ha già dei limiti d'uso posti dal suo autore, che una password del "
             "proprietario toglierebbe: lascia vuota la password del proprietario.",
-            self.restricted)
+            self.restricted, "owner_password")
 
 
 if __name__ == "__main__":

@@ -71,6 +71,32 @@ describe("descriptions", () => {
   });
 });
 
+describe("names", () => {
+  test("each «Mostra» button is named after the password it shows, before and after a press", async () => {
+    // The button, the password it shows, and a step that brings it in view.
+    const toggles = [
+      ["#toggle-password", "la password", null],
+      ["#toggle-owner-password", "la password del proprietario", "#limits summary"],
+      ["#toggle-smtp-pass", "la password SMTP", "#settings-panel summary"],
+    ];
+    await withPage(async ({ page }) => {
+      for (const [button, what, open] of toggles) {
+        if (open) {
+          await page.click(open);
+        }
+        await accessibleNode(page, "button", `Mostra ${what}`);
+        await page.click(button);
+        assert.equal(await page.textContent(button), "Nascondi");
+        await accessibleNode(page, "button", `Nascondi ${what}`);
+        await page.click(button);
+        await accessibleNode(page, "button", `Mostra ${what}`);
+      }
+      const names = (await accessibilityTree(page)).filter((n) => n.role === "button").map((n) => n.name);
+      assert.deepEqual(names.filter((n) => n === "Mostra" || n === "Nascondi"), [], "a button is named only «Mostra» or «Nascondi»");
+    });
+  });
+});
+
 for (const size of SIZES) {
   test(`at ${size.width}x${size.height} each «Scarica di nuovo» names its file and is at least 24 px tall`, async () => {
     await withPage(async ({ page }) => {

@@ -7,7 +7,7 @@ const os = require("node:os");
 const path = require("node:path");
 const { describe, test } = require("node:test");
 const { screenshot } = require("../support/browser.js");
-const { chooseFiles, dropFiles, entry, fillPassword, pdfFile, protect, recordForms, saveDownload, sentForms, tempDir } = require("../support/actions.js");
+const { chooseFiles, dropFiles, entry, fillPassword, pdfFile, protect, recordForms, saveDownload, sentForms, tempDir, unzip } = require("../support/actions.js");
 const { makePdf, pageTexts, refusedWithoutPassword, encryptionOf } = require("../support/pdf.js");
 const { withPage } = require("../support/session.js");
 
@@ -40,7 +40,7 @@ describe("protecting files", () => {
     fs.rmSync(out, { recursive: true, force: true });
   });
 
-  test("two files dropped together: one request each, in turn, each with its own download", async () => {
+  test("two files dropped together: one request each, in turn, one archive of both, and each its own link", async () => {
     const out = tempDir();
     await withPage(async ({ page }) => {
       const encrypts = [];
@@ -55,9 +55,17 @@ describe("protecting files", () => {
       await screenshot(page, "03-two-files-done");
 
       assert.deepEqual(encrypts, ["POST", "POST"]);
-      assert.deepEqual(downloads.map((d) => d.suggestedFilename()), ["primo_protetto.pdf", "secondo_protetto.pdf"]);
-      const first = await saveDownload(downloads[0], out);
-      const second = await saveDownload(downloads[1], out);
+      assert.deepEqual(downloads.map((d) => d.suggestedFilename()), ["PDF_protetti.zip"]);
+      const zipped = unzip(await saveDownload(downloads[0], out));
+      assert.deepEqual(Object.keys(zipped), ["primo_protetto.pdf", "secondo_protetto.pdf"]);
+      const first = path.join(out, "primo_protetto.pdf");
+      const second = path.join(out, "secondo_protetto.pdf");
+      fs.writeFileSync(first, zipped["primo_protetto.pdf"]);
+      fs.writeFileSync(second, zipped["secondo_protetto.pdf"]);
+      // Each file's own link gives the same bytes.
+      const linked = page.waitForEvent("download");
+      await entry(page, 1).getByRole("link", { name: "Scarica secondo_protetto.pdf" }).click();
+      assert.ok(fs.readFileSync(await saveDownload(await linked, tempDir())).equals(zipped["secondo_protetto.pdf"]));
       assert.deepEqual(pageTexts(first, PASSWORD), ["Pagina A1"]);
       assert.deepEqual(pageTexts(second, PASSWORD), ["Pagina B1", "Pagina B2"]);
       assert.ok(refusedWithoutPassword(first) && refusedWithoutPassword(second));
@@ -133,7 +141,7 @@ describe("protecting files", () => {
       assert.equal(reply.status(), 500);
       const { message } = await reply.json();
 
-      assert.match(summary, /Completati 1 file su 2/);
+      assert.match(summary, /^Protetti 1 su 2; 1 non riuscito\./);
       assert.equal(await entry(page, 0).getAttribute("data-state"), "error");
       assert.equal((await entry(page, 0).locator(".file-result").textContent()).trim(), "Il file PDF è danneggiato o non leggibile.");
       assert.equal((await entry(page, 0).locator(".file-detail").textContent()).trim(), message);
@@ -163,7 +171,7 @@ describe("protecting files", () => {
 
       // Nothing left to do: nothing is sent.
       await page.click("#protect-button");
-      await page.waitForSelector("#protect-status.status-info");
+      await page.waitForSelector("#protect-report.status-info");
       assert.equal((await named()).length, 2);
 
       // A folder that is not there yet is refused at its field, before any
@@ -310,6 +318,42 @@ describe("saving into a folder", () => {
       assert.match(await entry(page, 0).locator(".file-result").textContent(), /Salvato anche nella cartella/);
     });
     [folder, out].forEach((d) => fs.rmSync(d, { recursive: true, force: true }));
+  });
+
+  test("a name with a quote, a line break or a percent sign: Chromium escapes the first two in the upload; the program's name for the download and the saved file comes from the name as chosen", async () => {
+    // The file's name, how Chromium writes it in the upload's form, and the
+    // protected file's name that the program gives it on Linux.
+    const cases = [
+      ['a"b.pdf', 'filename="a%22b.pdf"', 'a"b_protetto.pdf'],
+      ["riga\nnuova\r.pdf", 'filename="riga%0Anuova%0D.pdf"', "riga_nuova__protetto.pdf"],
+      ["sconto 100%41.pdf", 'filename="sconto 100%41.pdf"', "sconto 100%41_protetto.pdf"],
+    ];
+    const folder = tempDir();
+    await withPage(async ({ page }) => {
+      const sentNames = [];
+      await page.route("**/encrypt", async (route) => {
+        sentNames.push(route.request().postDataBuffer().toString("utf8").match(/filename="[^"]*"/)[0]);
+        await route.continue();
+      });
+      await fillPassword(page, PASSWORD);
+      await page.check("#save-local");
+      await page.fill("#dest-folder", folder);
+      for (const [i, [name, sent, protectedName]] of cases.entries()) {
+        await chooseFiles(page, [pdfFile(name, ["Pagina 1"])]);
+        const replied = page.waitForResponse((r) => r.url().endsWith("/encrypt"));
+        const downloading = page.waitForEvent("download");
+        await protect(page);
+        assert.equal(sentNames[i], sent);
+        const disposition = (await replied).headers()["content-disposition"];
+        assert.ok(disposition.endsWith(`filename*=UTF-8''${encodeURIComponent(protectedName)}`), disposition);
+        // Chromium's own download name may replace more (a quote, on every
+        // system); the page names the download as the program does.
+        await downloading;
+        assert.equal(await entry(page, i).locator(".file-download").getAttribute("download"), protectedName);
+        assert.ok(fs.existsSync(path.join(folder, protectedName)), `${protectedName} is not in the folder: ${fs.readdirSync(folder)}`);
+      }
+    });
+    fs.rmSync(folder, { recursive: true, force: true });
   });
 
   test("a missing, relative or wrong folder is refused at its field before any upload", async () => {

@@ -34,7 +34,9 @@ const CASES = [
     ["COPY_FOR_ACCESSIBILITY", "FILL_INTERACTIVE_FORMS"], -3136],
 ];
 
-async function postEncrypt(fields, upload = makePdf(["Pagina 1"])) {
+// The protected copy; `authorLimited`: the upload carries its author's
+// limits, which the reply then says the copy keeps.
+async function postEncrypt(fields, upload = makePdf(["Pagina 1"]), authorLimited = false) {
   const form = new FormData();
   form.append("pdf_file", new Blob([upload]), "contratto.pdf");
   form.append("password", PASSWORD);
@@ -43,6 +45,7 @@ async function postEncrypt(fields, upload = makePdf(["Pagina 1"])) {
   }
   const reply = await fetch(`${URL_BASE}/encrypt`, { method: "POST", body: form });
   assert.equal(reply.headers.get("content-type"), "application/pdf");
+  assert.equal(reply.headers.get("x-limits-kept"), authorLimited ? "yes" : null);
   return Buffer.from(await reply.arrayBuffer());
 }
 
@@ -68,7 +71,7 @@ describe("limits on the document's use", () => {
     fs.rmSync(out, { recursive: true, force: true });
   });
 
-  test("an upload its author limited: pdf.js reads the author's rights, with the form's added", async () => {
+  test("an upload its author limited: pdf.js reads the author's rights, with the form's added; the page says they stay and shows the program's refusal of an owner password at its field", async () => {
     const out = tempDir();
     const plain = path.join(out, "semplice.pdf");
     const limited = path.join(out, "limitato.pdf");
@@ -76,13 +79,40 @@ describe("limits on the document's use", () => {
     // Printing and copying allowed, nothing changed (P -1324); no password to open it.
     assert.equal(spawnSync("qpdf", ["--encrypt", "", "autore", "256", "--modify=none", "--", plain, limited]).status, 0);
     const author = ["COPY", "COPY_FOR_ACCESSIBILITY", "PRINT", "PRINT_HIGH_QUALITY"];
-    await withPage(async () => {
+    await withPage(async ({ page }) => {
       for (const [fields, allowed] of [[{}, author], [{ allow_copy: "false" }, ["COPY_FOR_ACCESSIBILITY", "PRINT", "PRINT_HIGH_QUALITY"]]]) {
         const file = path.join(out, "protetto.pdf");
-        fs.writeFileSync(file, await postEncrypt(fields, fs.readFileSync(limited)));
+        fs.writeFileSync(file, await postEncrypt(fields, fs.readFileSync(limited), true));
         assert.deepEqual(await pdfjsPermissions(file, PASSWORD), allowed, JSON.stringify(fields));
         assert.deepEqual(qpdfPermissions(file, PASSWORD).supplied, ["user"]);
       }
+
+      // The section says so before anything is chosen.
+      await page.click("#limits summary");
+      assert.ok(await page.isVisible("#limits-author"));
+      assert.match(await page.textContent("#limits-author"), /ha già dei limiti imposti dal suo autore li mantiene/);
+
+      // The program's refusal of an owner password for such a file, as the
+      // page reads it, goes to the owner password's field.
+      await page.fill("#owner-password", OWNER);
+      await page.click("#limits summary");
+      const shown = await page.evaluate(async ({ upload, password, owner }) => {
+        const { readStatusReply } = await import("/static/js/api.js");
+        const { showOwnerPasswordRefusal } = await import("/static/js/restrictions.js");
+        const form = new FormData();
+        form.append("pdf_file", new Blob([Uint8Array.from(atob(upload), (c) => c.charCodeAt(0))]), "limitato.pdf");
+        form.append("password", password);
+        form.append("owner_password", owner);
+        const reply = await readStatusReply(await fetch("/encrypt", { method: "POST", body: form }));
+        return [reply.field, showOwnerPasswordRefusal(reply), showOwnerPasswordRefusal({ status: "error", message: "altro" })];
+      }, { upload: fs.readFileSync(limited).toString("base64"), password: PASSWORD, owner: OWNER });
+      assert.deepEqual(shown, ["owner_password", true, false]);
+      assert.match(await page.textContent("#owner-password-error"), /limiti d'uso posti dal suo autore/);
+      assert.ok(await page.isVisible("#owner-password-error"));
+      assert.equal(await page.getAttribute("#limits", "open"), "");
+      assert.equal(await page.evaluate(() => document.activeElement.id), "owner-password");
+      assert.equal(await page.getAttribute("#owner-password", "aria-invalid"), "true");
+      assert.equal(await page.getAttribute("#owner-password", "aria-describedby"), "owner-password-error owner-password-hint");
     });
     fs.rmSync(out, { recursive: true, force: true });
   });
@@ -91,7 +121,7 @@ describe("limits on the document's use", () => {
     const out = tempDir();
     await withPage(async ({ page }) => {
       assert.equal(await page.getAttribute("#limits", "open"), null, "the section starts open");
-      assert.equal((await page.textContent("#limits-state")).trim(), "nessun limite");
+      assert.equal((await page.textContent("#limits-state")).trim(), "nessun limite aggiunto");
       await page.click("#limits summary");
       await page.check("#allow-print input[value=low]");
       await page.check("#allow-copy input[value=false]");
@@ -132,20 +162,35 @@ describe("limits on the document's use", () => {
     fs.rmSync(out, { recursive: true, force: true });
   });
 
-  test("an owner password equal to the opening password is refused at its field; nothing is sent", async () => {
+  test("an owner password the program refuses for any file is refused at its field; nothing is sent", async () => {
+    // The owner password typed, and what its message says: null for the
+    // program's sentence on a password outside the rule of every password.
+    const cases = [
+      [PASSWORD, /diversa dalla password di apertura/],
+      ["x".repeat(128), null],
+      ["proprietario\u00a0sette", null],
+    ];
     await withPage(async ({ page }) => {
       await recordForms(page);
       await page.click("#limits summary");
       await page.check("#allow-modify input[value=false]");
-      await page.fill("#owner-password", PASSWORD);
-      await page.click("#limits summary");  // closed again: the message opens it
       await chooseFiles(page, [pdfFile("uguale.pdf", ["Pagina 1"])]);
       await fillPassword(page, PASSWORD);
-      await page.click("#protect-button");
-      await page.waitForSelector("#owner-password-error:not([hidden])");
-      assert.match(await page.textContent("#owner-password-error"), /diversa dalla password di apertura/);
-      assert.equal(await page.getAttribute("#limits", "open"), "");
-      assert.equal(await page.evaluate(() => document.activeElement.id), "owner-password");
+      for (const [owner, message] of cases) {
+        await page.fill("#owner-password", owner);
+        await page.click("#limits summary");  // closed again: the message opens it
+        await page.click("#protect-button");
+        await page.waitForSelector("#owner-password-error:not([hidden])");
+        const rule = await page.evaluate(async (p) => (await import("/static/js/password-check.js")).checkPassword(p).then((v) => v.refusal), owner);
+        if (message) {
+          assert.match(await page.textContent("#owner-password-error"), message);
+        } else {
+          assert.ok(rule, `the rule takes ${owner}`);
+          assert.equal(await page.textContent("#owner-password-error"), rule);
+        }
+        assert.equal(await page.getAttribute("#limits", "open"), "");
+        assert.equal(await page.evaluate(() => document.activeElement.id), "owner-password");
+      }
       assert.deepEqual(await sentForms(page), []);
     });
   });

@@ -41,6 +41,14 @@ function freePort() {
   });
 }
 
+// Whether the element lies wholly inside the window as it is scrolled now.
+function inView(page, selector) {
+  return page.$eval(selector, (el) => {
+    const box = el.getBoundingClientRect();
+    return box.top >= 0 && box.bottom <= window.innerHeight && box.height > 0;
+  });
+}
+
 async function waitForMessage(page) {
   await page.waitForSelector("#settings-status.status-success, #settings-status.status-error");
   return (await page.textContent("#settings-status")).trim();
@@ -119,6 +127,36 @@ describe("settings panel", () => {
       assert.equal(await page.isChecked("#send_password_email"), true);
       assert.equal(await page.getAttribute("#smtp_pass", "type"), "password");
     });
+  });
+
+  test("«Salva impostazioni» pressed at the window's foot: the confirmation comes into view with the focus, which never falls to the page", async () => {
+    await withPage(async ({ page }) => {
+      await page.click("#settings-panel summary");
+      await page.fill("#smtp_server", "smtp.esempio.it");
+      // The button at the window's foot, the status below it out of view.
+      await page.$eval("#save-settings", (el) => el.scrollIntoView({ block: "end" }));
+      assert.equal(await inView(page, "#settings-status"), false);
+      await page.focus("#save-settings");
+      // Where the focus is, at every frame until the reply is shown.
+      await page.evaluate(() => {
+        window.focusSeen = new Set();
+        const look = () => {
+          window.focusSeen.add(document.activeElement ? document.activeElement.id || document.activeElement.tagName : "null");
+          if (!document.getElementById("settings-status").classList.contains("status-success")) {
+            requestAnimationFrame(look);
+          }
+        };
+        look();
+      });
+      await page.keyboard.press("Enter");
+      assert.equal(await waitForMessage(page), "Impostazioni salvate con successo.");
+      assert.ok(await inView(page, "#settings-status"), "the confirmation is out of view");
+      assert.equal(await page.evaluate(() => document.activeElement.id), "settings-status");
+      assert.deepEqual(await page.evaluate(() => [...window.focusSeen]), ["save-settings", "settings-status"]);
+      // Tab goes on from there, not from the top of the page.
+      await page.keyboard.press("Shift+Tab");
+      assert.equal(await page.evaluate(() => document.activeElement.id), "test-smtp");
+    }, { viewport: { width: 390, height: 844 } });
   });
 
   test("a port that is no whole number from 1 to 65535, or a Cc that is no address list, is refused at its field and nothing is sent", async () => {
