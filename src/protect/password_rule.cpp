@@ -42,15 +42,21 @@ struct Prepared {
   CodePoints text;
 };
 
-Prepared saslprep(const CodePoints& text) {
+// SASLprep as for a query, which lets code points that its Unicode (3.2)
+// leaves unassigned through, or as for a stored string, which refuses them
+// (STRINGPREP_CONTAINS_UNASSIGNED, found before anything is mapped).
+enum class Unassigned { allowed, refused };
+
+Prepared saslprep(const CodePoints& text, Unassigned unassigned = Unassigned::allowed) {
+  const auto flags = static_cast<Stringprep_profile_flags>(
+      unassigned == Unassigned::refused ? STRINGPREP_NO_UNASSIGNED : 0);
   // Mapping and NFKC may lengthen the text (U+FDFA becomes 18 code points):
   // the room grows until the output fits.
   for (std::size_t room = text.size() * 4 + 16;; room *= 4) {
     CodePoints out(text);
     out.resize(room);
     std::size_t length = text.size();
-    const int rc = stringprep_4i(out.data(), &length, out.size(),
-                                 static_cast<Stringprep_profile_flags>(0), stringprep_saslprep);
+    const int rc = stringprep_4i(out.data(), &length, out.size(), flags, stringprep_saslprep);
     if (rc == STRINGPREP_TOO_SMALL_BUFFER) continue;
     out.resize(rc == STRINGPREP_OK ? length : 0);
     return {rc, std::move(out)};
@@ -60,6 +66,11 @@ Prepared saslprep(const CodePoints& text) {
 bool kept(const CodePoints& text) {
   const Prepared prepared = saslprep(text);
   return prepared.rc == STRINGPREP_OK && prepared.text == text;
+}
+
+// A code point that Unicode 3.2 does not assign (an emoji, "₹", "ẞ").
+bool unassigned(uint32_t c) {
+  return saslprep({c}, Unassigned::refused).rc == STRINGPREP_CONTAINS_UNASSIGNED;
 }
 
 bool is_bidi_failure(int rc) {
@@ -90,15 +101,21 @@ const char* italian_name(uint32_t c) {
     case 0x202F: return "spazio unificatore stretto";
     case 0x3000: return "spazio ideografico";
     case 0xFEFF: return "spazio unificatore a larghezza zero";
+    case 0x061C:
+    case 0x200E:
+    case 0x200F: return "segno di direzione del testo";
   }
   if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return "carattere di controllo";
   if (c >= 0x2000 && c <= 0x200A) return "spazio tipografico";
+  if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+    return "segno di direzione del testo";
   return nullptr;
 }
 
-// A character that SASLprep changes or prohibits on its own: its code and
-// name where it has one; else the character itself beside its code, when
-// it shows as something; else its code alone.
+// A character that SASLprep changes, prohibits or does not know on its
+// own: its code and name where it has one; else the character itself
+// beside its code, when it shows as something (as an unassigned one left
+// alone does); else its code alone.
 std::string describe(uint32_t c) {
   const std::string code = code_of(c);
   if (const char* name = italian_name(c)) return code + " (" + name + ")";
@@ -108,13 +125,13 @@ std::string describe(uint32_t c) {
   return shows ? "«" + encode(c) + "» (" + code + ")" : code;
 }
 
-// What the refusal says about the characters of a password.
+// What the refusal says about some characters of a password.
 struct Blame {
   std::vector<std::string> named;  // in the order of first appearance
   bool more = false;               // more than kMostNamed were found
   bool composed = false;           // a mark that joins the letter before it
   bool bidi = false;               // right-to-left letters mixed with others
-  bool changed = false;            // SASLprep changes or prohibits something
+  bool changed = false;            // SASLprep changes, prohibits or refuses something
 
   void name(const std::string& what) {
     if (std::find(named.begin(), named.end(), what) != named.end()) return;
@@ -162,6 +179,26 @@ std::string characters_sentence(const Blame& found) {
   return text + ".";
 }
 
+// Finds the code points of `piece` that Unicode 3.2 does not assign, which
+// SASLprep for a stored string refuses: its result code names none, so each
+// character is tried alone.
+void blame_unassigned(const CodePoints& piece, Blame& unknown) {
+  if (saslprep(piece, Unassigned::refused).rc != STRINGPREP_CONTAINS_UNASSIGNED) return;
+  unknown.changed = true;
+  for (std::size_t i = 0; i < piece.size() && !unknown.more; ++i)
+    if (!plain_ascii(piece[i]) && kept({piece[i]}) && unassigned(piece[i]))
+      unknown.name(describe(piece[i]));
+}
+
+std::string unknown_sentence(const Blame& unknown) {
+  std::string text =
+      "La password contiene caratteri che alcuni lettori PDF non riconoscono (come le emoji "
+      "e alcuni simboli recenti), così il file non si aprirebbe con tutti";
+  if (unknown.named.empty()) return text + ": toglili o sostituiscili.";
+  return text + ": " + joined(unknown.named, ", ") + (unknown.more ? " e altri" : "") +
+         ". Toglili o sostituiscili.";
+}
+
 }  // namespace
 
 std::optional<std::string> password_refusal(const std::string& password) {
@@ -173,7 +210,8 @@ std::optional<std::string> password_refusal(const std::string& password) {
 
   // The UTF-8 decoder stops at NUL, so each piece between NULs is examined
   // alone; a NUL is prohibited itself.
-  Blame found;
+  Blame found;    // characters that SASLprep changes or prohibits
+  Blame unknown;  // characters that its Unicode does not assign
   for (std::size_t start = 0;;) {
     const std::size_t nul = password.find('\0', start);
     const auto piece = decode(password.substr(start, nul - start));
@@ -184,6 +222,7 @@ std::optional<std::string> password_refusal(const std::string& password) {
       found.bidi = found.bidi || is_bidi_failure(whole.rc);
       blame(*piece, found);
     }
+    blame_unassigned(*piece, unknown);
     if (nul == std::string::npos) break;
     found.changed = true;
     found.name(describe(0));
@@ -196,6 +235,7 @@ std::optional<std::string> password_refusal(const std::string& password) {
         "con lettere di altre scritture e falla iniziare e finire con una di esse.");
   if (found.changed && (!found.bidi || !found.named.empty()))
     sentences.push_back(characters_sentence(found));
+  if (unknown.changed) sentences.push_back(unknown_sentence(unknown));
 
   if (sentences.empty()) return std::nullopt;
   return joined(sentences, " ");

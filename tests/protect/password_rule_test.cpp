@@ -15,6 +15,7 @@ std::string repeated(const std::string& unit, int times) {
 const char kTooLong[] = "La password è troppo lunga";
 const char kTransformed[] = "caratteri che alcuni lettori PDF trasformano";
 const char kRightToLeft[] = "da destra a sinistra";
+const char kUnknown[] = "caratteri che alcuni lettori PDF non riconoscono";
 const char kNotUtf8[] = "La password contiene byte che non formano testo UTF-8: riscrivila.";
 
 }  // namespace
@@ -31,7 +32,7 @@ TEST(PasswordRule, AcceptsOnlyWhatEveryReaderTakesAlike) {
       {"only blanks", "   ", {}},
       {"an accented letter, composed", "perché", {}},
       {"CJK", "秘密の合言葉", {}},
-      {"an emoji, unassigned in SASLprep's Unicode", "chiave🔑", {}},
+      {"symbols that Unicode 3.2 assigns", "€5 𝄞 ©", {}},
       {"right-to-left letters alone", "סיסמה", {}},
       {"127 bytes", std::string(127, 'a'), {}},
       {"127 bytes of accented letters", repeated("è", 63) + "a", {}},
@@ -60,6 +61,22 @@ TEST(PasswordRule, AcceptsOnlyWhatEveryReaderTakesAlike) {
       {"DEL", "ab\x7f", {kTransformed, "U+007F (carattere di controllo)"}},
       {"a private-use character", "ab\ue000", {kTransformed, "U+E000"}},
       {"right-to-left mixed with Latin", "abcסיסמה", {kRightToLeft}},
+      {"an emoji, unassigned in Unicode 3.2", "ciao🙂", {kUnknown, "«🙂» (U+1F642)"}},
+      {"the rupee sign", "prezzo₹100", {kUnknown, "«₹» (U+20B9)"}},
+      {"the rouble sign", "₽rubli", {kUnknown, "«₽» (U+20BD)"}},
+      {"the capital sharp s", "STRAẞE", {kUnknown, "«ẞ» (U+1E9E)"}},
+      {"a flag", "forza🇮🇹", {kUnknown, "«🇮» (U+1F1EE)", "«🇹» (U+1F1F9)"}},
+      {"a skin-tone modifier", "ok👍🏽", {kUnknown, "«👍» (U+1F44D)", "«🏽» (U+1F3FD)"}},
+      {"squared ideographs", "🈚🉐ok", {kUnknown, "«🈚» (U+1F21A)", "«🉐» (U+1F250)"}},
+      {"the Reiwa era sign", "㋿2019", {kUnknown, "«㋿» (U+32FF)"}},
+      {"an Arabic letter newer than 3.2", "abc\u08a0", {kUnknown, "(U+08A0)"}},
+      {"a direction isolate", "a\u2066b", {kUnknown, "U+2066 (segno di direzione del testo)"}},
+      {"an emoji joined by U+200D",
+       "👩\u200d💻",
+       {kTransformed, "U+200D", kUnknown, "«👩» (U+1F469)", "«💻» (U+1F4BB)"}},
+      {"too long with an emoji",
+       std::string(130, 'a') + "🙂",
+       {kTooLong, "(134 byte)", kUnknown, "«🙂» (U+1F642)"}},
       {"not UTF-8", "perch\xe9", {kNotUtf8}},
       {"a cut character", "perch\xc3", {kNotUtf8}},
   };
@@ -85,6 +102,11 @@ TEST(PasswordRule, NamesEachCharacterOnceAndAFewAtMost) {
   ASSERT_TRUE(many);
   EXPECT_NE(many->find(" e altri."), std::string::npos) << *many;
   EXPECT_EQ(many->find("U+FF22"), std::string::npos) << *many;
+
+  const auto emoji = password_refusal("🙂🙃😀😁😂🤣");
+  ASSERT_TRUE(emoji);
+  EXPECT_NE(emoji->find("«😂» (U+1F602) e altri."), std::string::npos) << *emoji;
+  EXPECT_EQ(emoji->find("U+1F923"), std::string::npos) << *emoji;
 }
 
 TEST(PasswordRule, AnExpansionLongerThanTheTextIsExamined) {

@@ -33,7 +33,7 @@ CASES = [
     ("only blanks", "   ", None),
     ("perché", "perché", None),
     ("CJK", "秘密の合言葉", None),
-    ("an emoji", "chiave🔑", None),
+    ("symbols in Unicode 3.2", "€5 𝄞 ©", None),
     ("exactly 127 bytes", "a" * 120 + "perché", None),
     ("128 bytes", "a" * 128, TOO_LONG),
     ("a character across byte 127", "a" * 126 + "è", TOO_LONG),
@@ -43,6 +43,19 @@ CASES = [
     ("the no-break space", "una\u00a0frase", "U+00A0 (spazio unificatore)"),
     ("NUL inside", "ab\0cd", "U+0000 (carattere nullo)"),
     ("a control character", "ab\x1bcd", "U+001B (carattere di controllo)"),
+    # Code points that Unicode 3.2 leaves unassigned, refused as SASLprep for
+    # stored strings refuses them.
+    ("an emoji", "chiave🔑", "caratteri che alcuni lettori PDF non riconoscono (come le emoji e alcuni "
+     "simboli recenti), così il file non si aprirebbe con tutti: «🔑» (U+1F511)."),
+    ("🙂", "ciao🙂", "«🙂» (U+1F642)"),
+    ("₹ U+20B9", "prezzo₹100", "«₹» (U+20B9)"),
+    ("₽ U+20BD", "₽rubli", "«₽» (U+20BD)"),
+    ("ẞ U+1E9E", "STRAẞE", "«ẞ» (U+1E9E)"),
+    ("a flag", "forza🇮🇹", "«🇮» (U+1F1EE), «🇹» (U+1F1F9)"),
+    ("a skin-tone modifier", "ok👍🏽", "«👍» (U+1F44D), «🏽» (U+1F3FD)"),
+    ("squared ideographs", "🈚🉐ok", "«🈚» (U+1F21A), «🉐» (U+1F250)"),
+    ("the Reiwa sign", "㋿2019", "«㋿» (U+32FF)"),
+    ("abc and U+08A0", "abc\u08a0", "«\u08a0» (U+08A0)"),
 ]
 
 
