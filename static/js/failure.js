@@ -1,14 +1,19 @@
 // Puts a failure the program reported into words a user can act on: one
-// Italian sentence of what happened and what to do, above the program's own
-// text, which stays as the detail; and which of the page's offers can help
-// ("Riprova", "Scarica comunque"). A failed protect request names its step
-// ("protect", "save", "mail", "password_mail") and sometimes a `reason` the
-// page words on its own; a reply without them (from an older program) is
-// placed by the steps that were asked for.
+// Italian sentence of what happened and what to do, whatever the language
+// of the program's own text (the system's, qpdf's or libcurl's, often
+// English), which stays as the detail behind "Dettagli"; and which of the
+// page's offers can help ("Riprova", "Scarica comunque", "Scegli
+// cartella"). A failed protect request names its step ("protect", "save",
+// "mail", "password_mail") and sometimes a `reason` the page words on its
+// own; a reply without them (from an older program) is placed by the steps
+// that were asked for.
 
 // The mail server's replies and the TLS layer's texts, most specific first:
 // an enhanced status code decides before the basic code it refines.
 const GUIDANCE = [
+  [/Server SMTP non impostato/, "Nessun server SMTP è impostato: scrivi il nome del server in «Server SMTP» nelle impostazioni e-mail e salvale."],
+  [/Saluto del server SMTP inatteso/, "Il server SMTP ha risposto in modo inatteso: controlla il nome del server e la porta (587 per STARTTLS, 465 per TLS)."],
+  [/smesso di ricevere il messaggio/, "Il server SMTP ha smesso di ricevere il messaggio a metà: riprova più tardi; se succede di nuovo, controlla la connessione a Internet."],
   [/\b5\.7\.8\b|\b535\b|login denied|authentication failed/i, "Il server SMTP ha rifiutato l'accesso: controlla utente e password nelle impostazioni e-mail."],
   [/\b5\.3\.4\b|\b552\b|too large|exceeds .*limit/i, "Il messaggio è troppo grande per il server di posta: invia il file in un altro modo oppure riducine le dimensioni."],
   [/\b5\.1\.1\b|user unknown|unknown user|no such user/i, "Il server di posta non conosce uno dei destinatari: controlla come sono scritti gli indirizzi."],
@@ -25,7 +30,25 @@ const GUIDANCE = [
   [/SSL|TLS/i, "La connessione cifrata con il server SMTP non è riuscita: controlla il nome del server e la porta."],
 ];
 
-const FOLDER_NOT_WRITABLE = /permission denied|read-only|accesso negato|access is denied|sola lettura/i;
+// What the system said of a failed save, as POSIX words it or as Windows
+// does in English or in Italian; the first that matches decides.
+const SAVE_FAILURES = [
+  [/no such file or directory|not a directory|cannot find the path|cannot find the file|impossibile trovare il percorso|impossibile trovare il file/i, "folderGone"],
+  [/no space left|not enough space|disk is full|disk quota|spazio su disco insufficiente|disco è pieno/i, "diskFull"],
+  [/permission denied|operation not permitted|read-only|write[- ]protected|accesso negato|access is denied|sola lettura|protetto da scrittura/i, "notWritable"],
+];
+
+const SAVE_SENTENCES = {
+  folderGone: "La cartella di destinazione non esiste più o non è più una cartella: sceglila di nuovo con «Scegli cartella», poi premi «Riprova».",
+  diskFull: "Il disco della cartella di destinazione è pieno: libera spazio oppure scegli un'altra cartella, poi premi «Riprova».",
+  notWritable: "Non è possibile scrivere nella cartella di destinazione (è di sola lettura o mancano i permessi): scegline un'altra, poi premi «Riprova».",
+  other: "Il file protetto non è stato scritto nella cartella: controlla che la cartella esista e che vi si possa scrivere, poi premi «Riprova».",
+};
+
+// The program's refusal, before the save, of a folder that is not there
+// (any more) or is no folder: the page checked it before the upload, so it
+// went away meanwhile.
+const FOLDER_REFUSED = /^La cartella di destinazione non è valida/;
 
 // The sentence for a failure of the SMTP account, or null for a text that
 // needs none.
@@ -46,11 +69,20 @@ function inferredStep(message, options) {
   return "mail";
 }
 
-function saveSentence(message) {
-  if (FOLDER_NOT_WRITABLE.test(message)) {
-    return "Non è possibile scrivere nella cartella di destinazione: scegline un'altra o controlla i permessi.";
-  }
-  return "Controlla la cartella di destinazione e riprova.";
+// Which kind of failed save `message` tells of: a key of SAVE_SENTENCES
+// ("folderGone", "diskFull", "notWritable", "other").
+export function saveProblem(message) {
+  const match = SAVE_FAILURES.find(([pattern]) => pattern.test(message));
+  return match ? match[1] : "other";
+}
+
+// What a failed save says; only a folder that went away has "Scegli
+// cartella" beside "Riprova".
+function saveFailure(problem) {
+  return {
+    headline: `Salvataggio nella cartella non riuscito. ${SAVE_SENTENCES[problem]}`,
+    chooseFolder: problem === "folderGone",
+  };
 }
 
 function protectFailure(reason) {
@@ -62,34 +94,41 @@ function protectFailure(reason) {
     case "busy":
       return { headline: "Il programma sta già elaborando altri file grandi: attendi che finiscano, poi premi «Riprova».", retry: true };
     default:
-      return { headline: "Il file PDF è danneggiato o non leggibile.", retry: false };
+      return { headline: "Il file PDF è danneggiato o non leggibile: aprilo con un lettore PDF, salvane una nuova copia (o stampalo come PDF) e proteggi quella.", retry: false };
   }
 }
 
 // For a failed protect request: { step, headline, detail, retry,
-// downloadAnyway, showPassword }. `step` is null when the program refused
-// the request before doing anything (its message then stands alone) or
-// could not be asked at all. `retry`: whether "Riprova" can help;
+// downloadAnyway, showPassword, chooseFolder }. `step` is null when the
+// program refused the request before doing anything (its Italian message
+// then stands alone) or could not be asked at all. `detail`: the program's
+// own text, for "Dettagli". `retry`: whether "Riprova" can help;
 // `downloadAnyway`: the file was protected, only what came after failed;
-// `showPassword`: the PDF went out by e-mail but its password did not.
+// `showPassword`: the PDF went out by e-mail but its password did not;
+// `chooseFolder`: the folder went away, and choosing it again helps.
 export function explainProtectFailure(result, options) {
+  const offers = { retry: true, downloadAnyway: true, showPassword: false, chooseFolder: false };
+  if (result.fromProgram && result.status === "error" && FOLDER_REFUSED.test(result.message)) {
+    // Refused after the protect and before the save: nothing was saved
+    // nor mailed.
+    return { ...offers, step: "save", detail: result.message, ...saveFailure("folderGone") };
+  }
   if (!result.fromProgram || result.httpStatus !== 500) {
-    return { step: null, headline: result.message, detail: "", retry: true, downloadAnyway: false, showPassword: false };
+    return { ...offers, step: null, headline: result.message, detail: "", downloadAnyway: false };
   }
   const step = result.step || inferredStep(result.message, options);
-  const detail = result.message || "(nessun dettaglio)";
-  const base = { step, detail, retry: true, downloadAnyway: true, showPassword: false };
+  const base = { ...offers, step, detail: result.message || "(nessun dettaglio)" };
   if (step === "protect") {
     return { ...base, ...protectFailure(result.reason), downloadAnyway: false };
   }
   if (step === "save") {
-    return { ...base, headline: `Salvataggio nella cartella non riuscito. ${saveSentence(result.message)}` };
+    return { ...base, ...saveFailure(saveProblem(result.message)) };
   }
   const saved = options.saveLocal ? " Il file protetto è già salvato nella cartella." : "";
   if (step === "password_mail") {
     return {
       ...base,
-      headline: `Il PDF è stato inviato per e-mail, ma l'e-mail con la password no.${saved} Comunica la password al destinatario in un altro modo; «Riprova» invierebbe di nuovo anche l'e-mail con il PDF.`,
+      headline: `Il PDF è stato inviato per e-mail, ma l'e-mail con la password no.${saved} Comunica la password al destinatario in un altro modo; «Invia di nuovo» manderebbe di nuovo anche l'e-mail con il PDF.`,
       showPassword: true,
     };
   }

@@ -5,6 +5,8 @@
 // "Scarica comunque"). Entries stay until removed, so that a second run only
 // takes the files that are not done yet.
 
+import { detailsDisclosure } from "./details.js";
+import { chooseFolderAgain } from "./folder-again.js";
 import { formatSize } from "./format.js";
 import { releaseDownload } from "./download.js";
 import { copyToClipboard } from "./password.js";
@@ -56,7 +58,8 @@ class FileEntry {
     this.progress.hidden = true;
     this.progress.setAttribute("aria-label", `Avanzamento di ${name}`);
     this.result = element("p", "file-result");
-    this.detail = element("p", "file-detail");
+    // The program's own text of a failure, behind "Dettagli".
+    this.detail = element("div", "file-detail");
     this.waitNote = element("p", "file-waiting", "Non ancora scaricato: usa «Scarica di nuovo» oppure «Scarica tutti (ZIP)».");
     this.waitNote.hidden = true;
     this.buttons = element("div", "file-actions");
@@ -68,7 +71,7 @@ class FileEntry {
   setState(state, text, detail = "") {
     this.node.dataset.state = state;
     this.result.textContent = text;
-    this.detail.textContent = detail;
+    this.detail.replaceChildren(...(detail ? [detailsDisclosure(detail)] : []));
     this.buttons.replaceChildren();
   }
 
@@ -166,6 +169,9 @@ class FileEntry {
     }
     if (explained.downloadAnyway) {
       this.buttons.append(button("Scarica comunque", `Scarica comunque ${this.name}`, () => this.actions.downloadAnyway(this)));
+    }
+    if (explained.chooseFolder) {
+      this.buttons.append(button("Scegli cartella", `Scegli cartella per ${this.name}`, chooseFolderAgain));
     }
     if (explained.retry) {
       this.buttons.append(button("Riprova", `Riprova ${this.name}`, () => this.actions.retry(this)));

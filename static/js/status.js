@@ -1,7 +1,10 @@
 // Writes a message into one of the page's status areas (each is aria-live),
 // with a look that says whether it is good news, bad news or work under way.
-// A `detail` (the program's own text under the page's sentence) goes on a
-// line of its own; an action the message suggests can follow as a button.
+// A `detail` (the program's own text under the page's sentence) goes behind
+// a closed "Dettagli" disclosure; an action the message suggests can follow
+// as a button.
+
+import { detailsDisclosure } from "./details.js";
 
 const KINDS = ["success", "error", "info", "busy"];
 
@@ -10,10 +13,9 @@ export function showStatus(element, kind, text, detail = "") {
   element.classList.add(`status-${kind}`);
   element.textContent = text;
   if (detail) {
-    const line = document.createElement("span");
-    line.className = "status-detail";
-    line.textContent = detail;
-    element.append(line);
+    const disclosure = detailsDisclosure(detail);
+    disclosure.classList.add("status-detail");
+    element.append(disclosure);
   }
 }
 

@@ -65,7 +65,7 @@ describe("sending by e-mail", () => {
       const headline = (await entry(page, 0).locator(".file-result").textContent()).trim();
       assert.match(headline, /^Invio per e-mail non riuscito\./);
       assert.match(headline, /già salvato nella cartella/);
-      assert.equal((await entry(page, 0).locator(".file-detail").textContent()).trim(), message);
+      assert.equal(await entry(page, 0).locator(".file-detail .details-text").textContent(), message);
       assert.ok(fs.existsSync(path.join(folder, "fattura_protetto.pdf")));
       assert.deepEqual(downloads, []);
 

@@ -143,8 +143,8 @@ describe("protecting files", () => {
 
       assert.match(summary, /^Protetti 1 su 2; 1 non riuscito\./);
       assert.equal(await entry(page, 0).getAttribute("data-state"), "error");
-      assert.equal((await entry(page, 0).locator(".file-result").textContent()).trim(), "Il file PDF è danneggiato o non leggibile.");
-      assert.equal((await entry(page, 0).locator(".file-detail").textContent()).trim(), message);
+      assert.match((await entry(page, 0).locator(".file-result").textContent()).trim(), /^Il file PDF è danneggiato o non leggibile: aprilo con un lettore PDF/);
+      assert.equal(await entry(page, 0).locator(".file-detail .details-text").textContent(), message);
       assert.equal(await entry(page, 0).getByRole("button", { name: /Scarica comunque/ }).count(), 0);
       assert.equal(await entry(page, 1).getAttribute("data-state"), "done");
       assert.deepEqual(downloads, ["buono_protetto.pdf"]);
@@ -394,13 +394,15 @@ describe("saving into a folder", () => {
       assert.deepEqual(fs.readdirSync(path.join(program.cwd, "sotto")), []);
 
       // A folder that goes away between the check and the save: the
-      // program refuses it in its own words, and nothing is downloaded.
+      // program refuses it, the page says to choose it again with the
+      // program's words behind «Dettagli», and nothing is downloaded.
       const downloads = [];
       page.on("download", (d) => downloads.push(d));
       await page.route((url) => url.pathname === "/check_folder", (route) => route.fulfill({ json: { is_folder: true } }));
       await page.fill("#dest-folder", path.join(root, "sparita"));
       await protect(page);
-      assert.equal((await entry(page, 0).locator(".file-result").textContent()).trim(), "La cartella di destinazione non è valida.");
+      assert.match(await entry(page, 0).locator(".file-result").textContent(), /La cartella di destinazione non esiste più .*: sceglila di nuovo/);
+      assert.equal(await entry(page, 0).locator(".file-detail .details-text").textContent(), "La cartella di destinazione non è valida.");
       assert.deepEqual(downloads, []);
       assert.equal(uploads.length, 1);
     });

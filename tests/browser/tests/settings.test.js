@@ -250,7 +250,7 @@ describe("settings panel", () => {
           const { message } = await (await replied).json();
           await page.waitForSelector("#settings-status.status-error");
           assert.match(await page.textContent("#settings-status"), c.guidance, message);
-          assert.equal((await page.textContent("#settings-status .status-detail")).trim(), message);
+          assert.equal(await page.textContent("#settings-status .status-detail .details-text"), message);
         }
         // And the account as it should be.
         await page.fill("#smtp_pass", smtp.info.password);
