@@ -1,9 +1,10 @@
 // The list of chosen files: each entry shows the file's name and size, then
-// its upload progress and finally its own result: a download link (and
-// whether the file still waits to be downloaded), or what failed with the
-// program's text as the detail and what can be done next ("Riprova",
-// "Scarica comunque"). Entries stay until removed, so that a second run only
-// takes the files that are not done yet.
+// its upload progress and finally its own result: "Pronto" with its own
+// "Scarica" link, or what failed with the program's text as the detail and
+// what can be done next ("Riprova", "Invia di nuovo", "Scarica comunque").
+// The page cannot see whether the browser saved a download, so an entry
+// never claims that it did. Entries stay until removed, so that a second run
+// only takes the files that are not done yet.
 
 import { detailsDisclosure } from "./details.js";
 import { chooseFolderAgain } from "./folder-again.js";
@@ -37,7 +38,6 @@ class FileEntry {
     this.url = null;
     // The protected file while the entry is done: { blob, filename }.
     this.output = null;
-    this.waitsForDownload = false;
     // What the last failure allowed, for "Scarica comunque"'s wording.
     this.lastFailure = null;
     this.actions = actions;
@@ -60,10 +60,8 @@ class FileEntry {
     this.result = element("p", "file-result");
     // The program's own text of a failure, behind "Dettagli".
     this.detail = element("div", "file-detail");
-    this.waitNote = element("p", "file-waiting", "Non ancora scaricato: usa «Scarica di nuovo» oppure «Scarica tutti (ZIP)».");
-    this.waitNote.hidden = true;
     this.buttons = element("div", "file-actions");
-    this.node.append(main, this.progress, this.result, this.waitNote, this.detail, this.buttons);
+    this.node.append(main, this.progress, this.result, this.detail, this.buttons);
     this.name = name;
     this.setState("pending", "");
   }
@@ -76,10 +74,14 @@ class FileEntry {
   }
 
   // Neither protected nor refused, nor failed in a way that no new try
-  // mends: what "Proteggi" takes.
+  // mends, nor possibly mailed already: what "Proteggi" takes.
   isToDo() {
     const state = this.node.dataset.state;
     return state === "pending" || state === "cancelled" || (state === "error" && this.lastFailure.retry);
+  }
+
+  isRefused() {
+    return this.node.dataset.state === "refused";
   }
 
   hasFailed() {
@@ -108,10 +110,10 @@ class FileEntry {
   }
 
   // The upload was called off: nothing of this file reached the program
-  // whole, and "Riprova" sends it again.
+  // whole, so nothing of it was saved or mailed, and "Riprova" sends it again.
   cancelled() {
     this.progress.hidden = true;
-    this.setState("cancelled", "Annullato: il file non è stato protetto.");
+    this.setState("cancelled", "Annullato durante il caricamento: il file non è arrivato al programma, quindi non è stato protetto, salvato né inviato.");
     this.buttons.append(button("Riprova", `Riprova ${this.name}`, () => this.actions.retry(this)));
     this.setLocked(this.actions.isLocked());
   }
@@ -122,32 +124,25 @@ class FileEntry {
     this.setState("uploading", `Caricamento… ${Math.round(fraction * 100)}%`);
   }
 
+  // The whole file has reached the program, which may already be saving or
+  // mailing it: from now on the entry waits for the program's reply.
   processing() {
     this.progress.hidden = false;
     this.progress.removeAttribute("value");
-    this.setState("processing", `In elaborazione… (${formatSize(this.file.size)})`);
+    this.setState("processing", `Caricato; il programma ci sta lavorando… (${formatSize(this.file.size)})`);
   }
 
-  // Whether the file still waits for a click of the user's to reach the
-  // browser's downloads is set apart (setWaiting).
   succeeded(blob, filename, note) {
     this.forgetDownload();
     this.output = { blob, filename };
     this.url = URL.createObjectURL(blob);
     this.progress.hidden = true;
-    this.setState("done", `Protetto: ${filename}. ${note}`.trim());
-    const link = element("a", "file-download", "Scarica di nuovo");
+    this.setState("done", `Pronto: ${filename}. ${note}`.trim());
+    const link = element("a", "file-download", "Scarica");
     link.href = this.url;
     link.download = filename;
-    link.setAttribute("aria-label", `Scarica di nuovo ${filename}`);
-    link.addEventListener("click", () => this.setWaiting(false));
+    link.setAttribute("aria-label", `Scarica ${filename}`);
     this.result.append(" ", link);
-  }
-
-  setWaiting(waits) {
-    this.waitsForDownload = waits && this.output !== null;
-    this.waitNote.hidden = !this.waitsForDownload;
-    this.actions.waitingChanged();
   }
 
   // `explained`: what failed and what can help (failure.js). After a
@@ -173,7 +168,9 @@ class FileEntry {
     if (explained.chooseFolder) {
       this.buttons.append(button("Scegli cartella", `Scegli cartella per ${this.name}`, chooseFolderAgain));
     }
-    if (explained.retry) {
+    if (explained.resend) {
+      this.buttons.append(button("Invia di nuovo", `Invia di nuovo ${this.name}`, () => this.actions.retry(this)));
+    } else if (explained.retry) {
       this.buttons.append(button("Riprova", `Riprova ${this.name}`, () => this.actions.retry(this)));
     }
     // A file can fail while the others of its run are still on their way.
@@ -200,15 +197,12 @@ class FileEntry {
     releaseDownload(this.url);
     this.url = null;
     this.output = null;
-    if (this.waitsForDownload) {
-      this.setWaiting(false);
-    }
   }
 }
 
 export class FileList {
-  // actions: { retry(entry), downloadAnyway(entry), waitingChanged() };
-  // `onChange(count)` follows the number of entries.
+  // actions: { retry(entry), downloadAnyway(entry) }; `onChange(count)`
+  // follows the number of entries and of protected files.
   constructor(list, area, actions, onChange) {
     this.list = list;
     this.area = area;
@@ -235,11 +229,6 @@ export class FileList {
     return this.entries.filter((e) => e.isToDo());
   }
 
-  // The done files that the browser has not been handed yet.
-  waitingForDownload() {
-    return this.entries.filter((e) => e.waitsForDownload);
-  }
-
   // Every protected file the list holds, as { blob, filename }.
   outputs() {
     return this.entries.filter((e) => e.output !== null).map((e) => e.output);
@@ -258,7 +247,7 @@ export class FileList {
 
   changed() {
     this.area.hidden = this.entries.length === 0;
-    this.onChange(this.entries.length);
+    this.onChange(this.entries.length, this.outputs().length);
   }
 
   setLocked(locked) {

@@ -4,13 +4,21 @@
 // a failed file can be tried again on its own, or, when only the save or
 // the e-mail failed, had as a plain download. Everything that can be found
 // wrong before an upload is found before it: the fields, the saved mail
-// account, the size the mail server takes, the folder. "Annulla" calls a
-// run off; leaving the page during one asks first.
+// account, the size the mail server takes, the folder. "Annulla" stops the
+// upload under way and the files after it; a file the program already has
+// is waited for, since it may be saved or mailed already. Leaving the page
+// during a run asks first.
+//
+// One press starts at most one download: its one file, or one archive of
+// the files it protected. Chromium lets a page start one download by
+// itself after each click or key press of the user's and asks ("Scaricare
+// più file?") before any further one, so a second download of the same
+// press would wait on that question or be blocked.
 
 import { hold, track } from "./activity.js";
 import { hasEnded } from "./api.js";
 import { addressOf, readAddressList } from "./addresses.js";
-import { DownloadBudget } from "./download-budget.js";
+import { startDownload } from "./download.js";
 import { setupDropzone } from "./dropzone.js";
 import { sendForProtection } from "./encrypt.js";
 import { explainProtectFailure } from "./failure.js";
@@ -21,10 +29,10 @@ import { formatSize } from "./format.js";
 import { mailSize, rememberSizeLimit, sizeLimit } from "./mail-size.js";
 import { passwordProblem } from "./password-field.js";
 import { hasPdfSignature } from "./pdf-signature.js";
-import { ownerPasswordProblem, restrictionFields } from "./restrictions.js";
+import { limitsKeptNote, ownerPasswordProblem, restrictionFields, showOwnerPasswordRefusal } from "./restrictions.js";
 import { hasUnsavedSettings, savedSmtpServer, saveSettingsNow } from "./settings.js";
 import { addStatusAction, showStatus, clearStatus } from "./status.js";
-import { downloadZip } from "./zip-download.js";
+import { downloadZip, ZIP_NAME } from "./zip-download.js";
 
 const byId = (id) => document.getElementById(id);
 
@@ -41,15 +49,15 @@ function readOptions() {
 
 // The first reason not to send anything yet, as { field, message }; null
 // when the form can go. `files` are the entries to protect.
-function problemWith(files, options) {
+async function problemWith(files, options) {
   if (files.length === 0) {
     return { field: byId("choose-files"), message: "Scegli almeno un file PDF." };
   }
-  const password = passwordProblem();
+  const password = await passwordProblem();
   if (password) {
     return password;
   }
-  const owner = ownerPasswordProblem(options.password);
+  const owner = await ownerPasswordProblem(options.password);
   if (owner) {
     return owner;
   }
@@ -70,7 +78,8 @@ function problemWith(files, options) {
   return null;
 }
 
-// The files whose e-mail would be larger than the mail server takes.
+// The files whose e-mail would be larger than the mail server takes, as
+// { large, announced, text }; null when none is.
 function tooLargeForMail(entries) {
   const limit = sizeLimit();
   const large = entries.filter((e) => mailSize(e.file.size) > limit.bytes);
@@ -78,8 +87,13 @@ function tooLargeForMail(entries) {
     return null;
   }
   const names = large.map((e) => `«${e.name}» (${formatSize(e.file.size)})`).join(", ");
-  const whose = limit.announced ? `il limite di ${formatSize(limit.bytes)} indicato dal server di posta` : `${formatSize(limit.bytes)}, il limite di molti servizi di posta`;
-  return `Con la codifica per l'e-mail (circa un terzo in più) ${large.length === 1 ? "questo file supera" : "questi file superano"} ${whose}: ${names}. Il server potrebbe rifiutare l'e-mail.`;
+  const these = large.length === 1 ? "questo file supera" : "questi file superano";
+  // A limit the server announced is one it keeps: the program then sends
+  // nothing, so the only way on is without the e-mail.
+  const text = limit.announced
+    ? `Con la codifica per l'e-mail (circa un terzo in più) ${these} il limite di ${formatSize(limit.bytes)} indicato dal server di posta: ${names}. Il server non accetterebbe l'e-mail: ${large.length === 1 ? "puoi proteggerlo" : "puoi proteggerli"} senza inviarlo per e-mail.`
+    : `Con la codifica per l'e-mail (circa un terzo in più) ${these} ${formatSize(limit.bytes)}, il limite di molti servizi di posta: ${names}. Il server potrebbe rifiutare l'e-mail.`;
+  return { large, announced: limit.announced, text };
 }
 
 // "Inviato a …", with the recipients the server refused named apart.
@@ -93,12 +107,14 @@ function mailNote(options, refused) {
   return `${to}; rifiutato dal server: ${refused.join(", ")}.`;
 }
 
-function successNote(options, result) {
+function successNote(options, result, mailLeftOut) {
   const notes = [];
   if (options.saveLocal) {
     notes.push("Salvato anche nella cartella.");
   }
-  if (options.sendEmail) {
+  if (mailLeftOut) {
+    notes.push("Non inviato per e-mail: è troppo grande per il server di posta.");
+  } else if (options.sendEmail) {
     notes.push(mailNote(options, result.refused));
   }
   return notes.join(" ");
@@ -116,7 +132,8 @@ function plainDownloadNote(options, failure) {
   if (options.sendEmail) {
     parts.push(step === "password_mail" ? "il PDF è stato inviato per e-mail, la password no" : "non inviato per e-mail");
   }
-  return parts.length > 0 ? `Scaricato; ${parts.join(", ")}.` : "";
+  const text = parts.join(", ");
+  return text ? `${text[0].toUpperCase()}${text.slice(1)}.` : "";
 }
 
 function formOptions(options) {
@@ -130,8 +147,10 @@ function formOptions(options) {
   };
 }
 
-// Protects one entry: "done", "failed" or "cancelled".
-async function protectOne(entry, options, { note, budget, signal }) {
+// Protects one entry with `options`: "done", "failed", "cancelled", or
+// "owner" when the program refused the owner password (said at its field;
+// the entry is back to do).
+async function protectOne(entry, options, { note, signal }) {
   const result = await sendForProtection(entry.file, formOptions(options), {
     onProgress: (fraction) => entry.uploading(fraction),
     onProcessing: () => entry.processing(),
@@ -143,40 +162,80 @@ async function protectOne(entry, options, { note, budget, signal }) {
   }
   if (result.kind === "pdf") {
     rememberSizeLimit(result.sizeLimit);
-    entry.succeeded(result.blob, result.filename, note(result));
-    entry.setWaiting(!budget.offer(entry.url, result.filename));
+    entry.succeeded(result.blob, result.filename, `${note(result)} ${limitsKeptNote(result)}`.trim());
     return "done";
   }
-  entry.failed(explainProtectFailure(result, options), options.password);
+  if (showOwnerPasswordRefusal(result)) {
+    entry.pending();
+    return "owner";
+  }
+  entry.failed(withoutSecondMail(explainProtectFailure(result, options), result, options), options.password);
   return "failed";
 }
 
-function summary(done, total, waiting, cancelled) {
-  const wait = waiting > 0
-    ? ` ${waiting === 1 ? "Un file aspetta ancora di essere scaricato" : `${waiting} file aspettano ancora di essere scaricati`}: premi «Scarica tutti (ZIP)».`
-    : "";
-  if (cancelled) {
-    return ["info", `Annullato: ${done === 1 ? "1 file protetto" : `${done} file protetti`} su ${total}; gli altri restano da proteggere.${wait}`];
+// No action of the page mails a file twice unless the user asks for exactly
+// that: where the PDF e-mail went, or may have gone (the program had the
+// whole file when the connection broke), "Riprova" becomes "Invia di nuovo"
+// and "Proteggi" no longer takes the file.
+function withoutSecondMail(explained, result, options) {
+  if (!options.sendEmail) {
+    return explained;
   }
-  if (done === total) {
-    if (waiting > 0) {
-      return ["success", `Fatto: ${total === 1 ? "il file è protetto" : `${total} file protetti`}.${wait}`];
-    }
-    return ["success", total === 1 ? "Fatto: il file è protetto e scaricato." : `Fatto: ${total} file protetti e scaricati.`];
+  if (explained.step === "password_mail") {
+    return { ...explained, retry: false, resend: true };
+  }
+  if (result.afterUpload && !result.fromProgram) {
+    return {
+      ...explained,
+      headline: "Il programma non ha risposto dopo aver ricevuto il file: potrebbe averlo già salvato e inviato. Controlla la posta inviata prima di premere «Invia di nuovo».",
+      detail: explained.headline,
+      retry: false,
+      resend: true,
+    };
+  }
+  return explained;
+}
+
+const plural = (n, one, many) => (n === 1 ? one : many);
+
+// The run's summary for the bar, one short line: [kind, text].
+function summary({ done, failed, total, stopped, notPdf }) {
+  const refused = notPdf > 0 ? ` ${notPdf} ${plural(notPdf, "file non è un PDF", "file non sono PDF")}.` : "";
+  if (stopped) {
+    const left = total - done - failed;
+    const rest = left > 0 ? ` ${left} ${plural(left, "resta", "restano")} da proteggere.` : "";
+    return ["info", `Annullato: ${done} ${plural(done, "file protetto", "file protetti")} su ${total}.${rest}`];
+  }
+  if (failed === 0) {
+    return ["success", `Fatto: ${total === 1 ? "il file è protetto" : `${total} file protetti`}.${refused}`];
   }
   if (total === 1) {
-    return ["error", "Operazione non riuscita: il motivo è indicato sotto il nome del file."];
+    return ["error", `Non riuscito: il motivo è sotto il nome del file.${refused}`];
   }
-  return ["error", `Completati ${done} file su ${total}: i motivi degli errori sono nell'elenco.${wait}`];
+  return ["error", `Protetti ${done} su ${total}; ${failed} non ${plural(failed, "riuscito", "riusciti")}.${refused}`];
+}
+
+// Where the one download of a press went, for the report above the bar. A
+// download that the browser blocks gives the page no sign, so the note says
+// where the browser shows it.
+function downloadNote(count) {
+  const what = count === 1
+    ? "Il browser sta scaricando il file protetto; lo trovi anche nell'elenco, con «Scarica»."
+    : `Il browser sta scaricando ${ZIP_NAME}, con i ${count} file protetti; ognuno ha anche il suo «Scarica» nell'elenco.`;
+  return `${what} Se il download non compare, il browser lo ha bloccato: consentilo dall'icona dei download barrata, a destra nella barra degli indirizzi.`;
 }
 
 export function setupProtect() {
   const form = byId("protect-form");
   const status = byId("protect-status");
+  const progress = byId("protect-progress");
+  const announce = byId("protect-announce");
+  const reportArea = byId("protect-report");
   const button = byId("protect-button");
   const cancel = byId("cancel-protect");
   let running = false;
-  let uploading = null;
+  // The run under way: { controller, stopping }.
+  let current = null;
 
   const lock = (on) => {
     running = on;
@@ -188,95 +247,181 @@ export function setupProtect() {
       }
     }
     cancel.hidden = !on;
+    cancel.disabled = false;
     files.setLocked(on);
   };
 
-  // The summary of a run ends up where the user looks: in view, with focus.
-  const report = (kind, text) => {
-    showStatus(status, kind, text);
-    status.scrollIntoView({ block: "nearest" });
-    status.focus();
+  // A reason not to start, in full, with what can be done next; in view,
+  // and the focus on its first action (or on the text itself).
+  const report = (kind, text, actions = []) => {
+    clearStatus(status);
+    showStatus(reportArea, kind, text);
+    for (const [label, onClick] of actions) {
+      addStatusAction(reportArea, label, onClick);
+    }
+    reportArea.scrollIntoView({ block: "nearest" });
+    (reportArea.querySelector("button") || reportArea).focus();
+  };
+
+  // The bar's one line: the text is cut short where the window is narrow
+  // (the live region still holds it whole, and the list says the rest).
+  const showSummary = (kind, text) => {
+    showStatus(status, kind, "");
+    const line = document.createElement("span");
+    line.className = "bar-summary";
+    line.textContent = text;
+    line.title = text;
+    status.append(line);
+  };
+
+  // Focus and scrolls keep clear of the bar, whatever its height.
+  const bar = byId("action-bar");
+  new ResizeObserver(() => {
+    document.documentElement.style.setProperty("--bar-height", `${bar.offsetHeight}px`);
+  }).observe(bar);
+
+  const showProgress = (text) => {
+    progress.hidden = text === "";
+    progress.textContent = text;
   };
 
   // Checks the form, then sends each of `entries` in turn; `adjust` changes
   // the options typed for this run, `note` words a success from them;
-  // `largeAccepted`: the user chose to send files above the mail limit.
-  const run = async (entries, { adjust = (o) => o, note, largeAccepted = false } = {}) => {
+  // `largeAccepted`: the user chose to send files above the mail limit;
+  // `withoutMail`: the files to protect without their e-mail.
+  const run = async (entries, { adjust = (o) => o, note, largeAccepted = false, withoutMail = new Set() } = {}) => {
     if (running || hasEnded()) {
       return;
     }
     const typed = readOptions();
     const options = adjust(typed);
-    const problem = problemWith(entries, options);
+    const problem = await problemWith(entries, options);
     if (problem) {
       clearStatus(status);
+      clearStatus(reportArea);
       showFieldError(problem.field, problem.message);
       return;
     }
     if (options.sendEmail && hasUnsavedSettings()) {
-      report("error", "Le impostazioni e-mail hanno modifiche non salvate, ma l'invio usa quelle salvate: salvale, poi premi di nuovo «Proteggi».");
-      addStatusAction(status, "Salva le impostazioni", () => {
-        clearStatus(status);
-        saveSettingsNow();
-      });
+      report("error", "Le impostazioni e-mail hanno modifiche non salvate, ma l'invio usa quelle salvate: salvale, poi premi di nuovo «Proteggi».", [
+        ["Salva le impostazioni", () => {
+          clearStatus(reportArea);
+          saveSettingsNow();
+        }],
+      ]);
       return;
     }
-    const large = options.sendEmail && !largeAccepted ? tooLargeForMail(entries) : null;
-    if (large) {
-      report("error", large);
-      addStatusAction(status, "Proteggi comunque", () => run(entries, { adjust, note, largeAccepted: true }));
+    const tooLarge = options.sendEmail && !largeAccepted ? tooLargeForMail(entries.filter((e) => !withoutMail.has(e))) : null;
+    if (tooLarge) {
+      const again = tooLarge.announced
+        ? ["Proteggi senza e-mail i file troppo grandi", () => run(entries, { adjust, note, largeAccepted: true, withoutMail: new Set([...withoutMail, ...tooLarge.large]) })]
+        : ["Proteggi comunque", () => run(entries, { adjust, note, largeAccepted: true, withoutMail })];
+      report("error", tooLarge.text, [again]);
       return;
     }
+    clearStatus(reportArea);
+    clearStatus(status);
     lock(true);
     if (options.saveLocal) {
-      showStatus(status, "busy", "Controllo della cartella di destinazione…");
+      showProgress("Controllo della cartella di destinazione…");
       const folder = await track(() => folderProblem(options.destFolder));
       if (folder) {
+        showProgress("");
         lock(false);
-        clearStatus(status);
         showFieldError(byId("dest-folder"), folder);
         return;
       }
     }
     entries.forEach((e) => e.waiting());
-    uploading = new AbortController();
-    const { signal } = uploading;
-    const budget = new DownloadBudget();
-    const wordSuccess = (result) => (note ? note(typed, entries[0].lastFailure) : successNote(options, result));
-    let done = 0;
+    current = { controller: new AbortController(), stopping: false };
+    const { signal } = current.controller;
+    const counts = { done: 0, failed: 0, total: entries.length, stopped: false, notPdf: 0, owner: false };
+    const protectedNow = [];
     await track(async () => {
       for (const [i, entry] of entries.entries()) {
-        if (signal.aborted) {
+        if (current.stopping) {
           entry.pending();
           continue;
         }
-        showStatus(status, "busy", `Protezione in corso: file ${i + 1} di ${entries.length}…`);
-        const outcome = await protectOne(entry, options, { note: wordSuccess, budget, signal });
-        done += outcome === "done" ? 1 : 0;
+        showProgress(`Protezione in corso: file ${i + 1} di ${entries.length}…`);
+        const own = withoutMail.has(entry) ? { ...options, sendEmail: false } : options;
+        const wordSuccess = (result) => (note ? note(typed, entry.lastFailure) : successNote(own, result, withoutMail.has(entry) && options.sendEmail));
+        const outcome = await protectOne(entry, own, { note: wordSuccess, signal });
+        if (outcome === "done") {
+          counts.done += 1;
+          protectedNow.push(entry);
+        } else if (outcome === "failed") {
+          counts.failed += 1;
+          announce.textContent = `Non riuscito: ${entry.name}.`;
+        } else if (outcome === "owner") {
+          // The field says what to change; the files after it wait for that.
+          counts.owner = true;
+          current.stopping = true;
+        }
       }
-      await budget.settled();
     });
-    uploading = null;
+    counts.stopped = current.stopping && !counts.owner;
+    counts.notPdf = files.entries.filter((e) => e.isRefused()).length;
+    current = null;
+    showProgress("");
     lock(false);
-    if (!hasEnded()) {
-      report(...summary(done, entries.length, files.waitingForDownload().length, signal.aborted));
-      if (files.waitingForDownload().length > 0) {
-        addStatusAction(status, "Scarica tutti (ZIP)", () => downloadAll());
-      }
-      const failed = entries.find((e) => e.hasFailed());
-      if (failed) {
-        // On a small window the file's own message may be out of view.
-        addStatusAction(status, "Vai al file non riuscito", () => failed.reveal());
-      }
+    syncZipOffer();
+    if (hasEnded()) {
+      return;
+    }
+    const downloaded = await downloadProtected(protectedNow);
+    if (counts.owner && protectedNow.length === 0) {
+      return;
+    }
+    const [kind, text] = summary(counts);
+    showSummary(kind, text);
+    // The report repeats the summary whole, for a window too narrow for
+    // the bar's line.
+    if (downloaded) {
+      showStatus(reportArea, "info", `${text} ${downloadNote(protectedNow.length)}`);
+    } else if (!reportArea.textContent) {
+      showStatus(reportArea, kind === "error" ? "info" : kind, text);
+    }
+    const failed = entries.find((e) => e.hasFailed());
+    if (failed) {
+      // On a small window the file's own message may be out of view.
+      addStatusAction(status, "Vai", () => failed.reveal());
+      status.lastChild.setAttribute("aria-label", "Vai al file non riuscito");
+    }
+    // The summary is announced by its live region; the focus stays put, or
+    // comes back to the button that started the run.
+    if (document.activeElement === null || document.activeElement === document.body) {
+      button.focus();
+    }
+  };
+
+  // The press's one download: its file, or one archive of its files. False
+  // when there was none to start, or the archive could not be built (then
+  // the report says so, and each file keeps its own link).
+  const downloadProtected = async (entries) => {
+    if (entries.length === 0) {
+      return false;
+    }
+    if (entries.length === 1) {
+      startDownload(entries[0].url, entries[0].output.filename);
+      return true;
+    }
+    try {
+      await downloadZip(entries.map((e) => e.output));
+      return true;
+    } catch (error) {
+      showStatus(reportArea, "error", `Non è stato possibile preparare ${ZIP_NAME}: scarica i file uno alla volta con «Scarica» nell'elenco.`, String(error && error.message ? error.message : error));
+      return false;
     }
   };
 
   const zipOffer = byId("zip-offer");
+  const zipError = byId("zip-error");
   const syncZipOffer = () => {
-    const waiting = files.waitingForDownload();
-    zipOffer.hidden = waiting.length === 0;
-    byId("zip-waiting").textContent = waiting.length === 0 ? ""
-      : `Da scaricare (${waiting.length}): ${waiting.map((e) => e.output.filename).join(", ")}. Il browser non permette alla pagina di scaricarli da sola: l'archivio contiene tutti i file protetti dell'elenco.`;
+    zipOffer.hidden = files.outputs().length < 2;
+    if (zipOffer.hidden) {
+      zipError.hidden = true;
+    }
   };
 
   const files = new FileList(byId("file-list"), byId("file-area"), {
@@ -285,19 +430,33 @@ export function setupProtect() {
       adjust: (o) => ({ ...o, saveLocal: false, sendEmail: false }),
       note: plainDownloadNote,
     }),
-    waitingChanged: () => syncZipOffer(),
-  }, (count) => byId("dropzone").classList.toggle("dropzone-compact", count > 0));
+  }, (count) => {
+    byId("dropzone").classList.toggle("dropzone-compact", count > 0);
+    syncZipOffer();
+  });
 
-  const downloadAll = async () => {
-    const waiting = files.waitingForDownload();
-    await downloadZip(files.outputs());
-    waiting.forEach((e) => e.setWaiting(false));
-  };
-  byId("download-zip").addEventListener("click", downloadAll);
+  byId("download-zip").addEventListener("click", async () => {
+    zipError.hidden = true;
+    try {
+      await downloadZip(files.outputs());
+    } catch (error) {
+      zipError.hidden = false;
+      zipError.textContent = `Non è stato possibile preparare ${ZIP_NAME}: scarica i file uno alla volta con «Scarica».`;
+    }
+  });
 
+  // Only the upload under way can be called off; a file that the program
+  // already has is waited for.
   cancel.addEventListener("click", () => {
-    if (uploading) {
-      uploading.abort();
+    if (!current || current.stopping) {
+      return;
+    }
+    current.stopping = true;
+    cancel.disabled = true;
+    current.controller.abort();
+    const working = files.entries.find((e) => e.node.dataset.state === "processing");
+    if (working) {
+      showProgress(`Il programma ha già ricevuto «${working.name}»: attendo la sua risposta; i file successivi non verranno caricati.`);
     }
   });
 
@@ -319,11 +478,13 @@ export function setupProtect() {
       files.add(checked);
       clearFieldError(byId("choose-files"));
       clearStatus(status);
+      clearStatus(reportArea);
     },
   });
   byId("clear-files").addEventListener("click", () => {
     files.clear();
     clearStatus(status);
+    clearStatus(reportArea);
     byId("choose-files").focus();
   });
   clearOnEdit(byId("dest-folder"), byId("recipient"));
@@ -337,7 +498,7 @@ export function setupProtect() {
       return;
     }
     if (toDo.length === 0 && files.entries.some((e) => e.isDone())) {
-      report("info", "I file dell'elenco sono già protetti: aggiungine altri, oppure usa «Scarica di nuovo».");
+      report("info", "I file dell'elenco sono già protetti: aggiungine altri, oppure usa «Scarica» accanto a ciascuno.");
       return;
     }
     run(toDo);

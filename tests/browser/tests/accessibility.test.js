@@ -34,14 +34,19 @@ describe("descriptions", () => {
     await withPage(async ({ page }) => {
       const described = async (role, name) => (await accessibleNode(page, role, name)).description;
 
-      await page.fill("#password", "abc");
+      // The program's answer about the rule comes a moment after typing.
+      const typed = async (text) => {
+        await page.fill("#password", text);
+        await page.waitForSelector("#password-rule:not([aria-busy])", { state: "attached" });
+      };
+      await typed("abc");
       const short = await described("textbox", "Password di apertura");
       assert.match(short, /Robustezza: debole/);
       assert.doesNotMatch(short, /127 byte|troppo lunga/);
-      await page.fill("#password", "x".repeat(128));
+      await typed("x".repeat(128));
       assert.match(await described("textbox", "Password di apertura"), /troppo lunga/);
-      await page.fill("#password", "perché\u00a0no");
-      assert.match(await described("textbox", "Password di apertura"), /spazio speciale/);
+      await typed("perché\u00a0no");
+      assert.match(await described("textbox", "Password di apertura"), /U\+00A0 \(spazio unificatore\)/);
 
       await page.check("#send-email");
       // No server saved: the switch says so.
@@ -98,17 +103,52 @@ describe("names", () => {
 });
 
 for (const size of SIZES) {
-  test(`at ${size.width}x${size.height} each «Scarica di nuovo» names its file and is at least 24 px tall`, async () => {
+  test(`at ${size.width}x${size.height} each «Scarica» names its file and is at least 24 px tall`, async () => {
     await withPage(async ({ page }) => {
       await chooseFiles(page, [pdfFile("primo.pdf", ["Pagina 1"]), pdfFile("secondo.pdf", ["Pagina 1"])]);
       await fillPassword(page, SECRET);
       await protect(page);
       const tree = await accessibilityTree(page);
-      const links = tree.filter((n) => n.role === "link" && n.name.startsWith("Scarica di nuovo")).map((n) => n.name);
-      assert.deepEqual(links, ["Scarica di nuovo primo_protetto.pdf", "Scarica di nuovo secondo_protetto.pdf"]);
+      const links = tree.filter((n) => n.role === "link" && n.name.startsWith("Scarica ")).map((n) => n.name);
+      assert.deepEqual(links, ["Scarica primo_protetto.pdf", "Scarica secondo_protetto.pdf"]);
       for (const box of await page.locator(".file-download").evaluateAll((els) => els.map((e) => e.getBoundingClientRect().height))) {
         assert.ok(box >= 24, `a link is ${box} px tall`);
       }
     }, { viewport: size });
   });
 }
+
+// What the live regions say during a run: the summary once, and at most one
+// line for each file whose outcome is worth hearing (a failure); the
+// progress is shown, not announced, and the summary is not also focused.
+test("a run of six files with two failures is announced as two failures and one summary", async () => {
+  await withPage(async ({ page }) => {
+    await page.evaluate(() => {
+      window.announced = [];
+      const live = [...document.querySelectorAll("[aria-live]:not([aria-live=off]), [role=status], [role=alert]")];
+      const observer = new MutationObserver((records) => {
+        for (const region of new Set(records.map((r) => live.find((l) => l.contains(r.target))).filter(Boolean))) {
+          const text = region.textContent.trim();
+          if (text !== "") {
+            window.announced.push(`${region.id}: ${text}`);
+          }
+        }
+      });
+      live.forEach((l) => observer.observe(l, { childList: true, subtree: true, characterData: true }));
+    });
+    const broken = (n) => ({ name: `rotto-${n}.pdf`, mimeType: "application/pdf", buffer: Buffer.from(`%PDF-1.4\n${n} 0 obj\n<<`) });
+    await chooseFiles(page, [pdfFile("a.pdf", ["1"]), broken(1), pdfFile("b.pdf", ["1"]), pdfFile("c.pdf", ["1"]), broken(2), pdfFile("d.pdf", ["1"])]);
+    await fillPassword(page, SECRET);
+    await page.evaluate(() => { window.announced = window.announced.filter((a) => !a.startsWith("password")); });
+    const start = await page.evaluate(() => window.announced.length);
+    await protect(page);
+    await page.waitForTimeout(300);
+    const during = (await page.evaluate(() => window.announced)).slice(start);
+    assert.deepEqual(during.filter((a) => a.startsWith("protect-announce")), ["protect-announce: Non riuscito: rotto-1.pdf.", "protect-announce: Non riuscito: rotto-2.pdf."]);
+    const summaries = during.filter((a) => a.startsWith("protect-status"));
+    assert.equal(summaries.length, 1, summaries.join(" | "));
+    assert.match(summaries[0], /Protetti 4 su 6; 2 non riusciti\./);
+    assert.deepEqual(during.filter((a) => !/^protect-(announce|status)/.test(a)), [], "other regions spoke during the run");
+    assert.notEqual(await page.evaluate(() => document.activeElement.id), "protect-status");
+  });
+});

@@ -57,7 +57,7 @@ describe("sending by e-mail", () => {
       await page.check("#send-email");
       await page.fill("#recipient", "cliente@esempio.it");
       const failure = page.waitForResponse((r) => r.url().endsWith("/encrypt"));
-      assert.match(await protect(page), /Operazione non riuscita/);  // the run's summary
+      assert.match(await protect(page), /^Non riuscito: il motivo è sotto il nome del file\./);  // the run's summary
       await screenshot(page, "10-mail-failed");
       const reply = await failure;
       assert.equal(reply.status(), 500);
@@ -78,7 +78,7 @@ describe("sending by e-mail", () => {
       assert.ok(refusedWithoutPassword(file));
       assert.deepEqual(pageTexts(file, PASSWORD), ["Pagina 1", "Pagina 2"]);
       assert.equal(await entry(page, 0).getAttribute("data-state"), "done");
-      assert.match(await entry(page, 0).locator(".file-result").textContent(), /già salvato nella cartella, non inviato per e-mail/);
+      assert.match(await entry(page, 0).locator(".file-result").textContent(), /Già salvato nella cartella, non inviato per e-mail\./);
     }, { prepare: (program) => fs.writeFileSync(program.path("settings.json"), JSON.stringify({ smtp_server: "127.0.0.1", smtp_port: 9 })) });
     [folder, out].forEach((d) => fs.rmSync(d, { recursive: true, force: true }));
   });

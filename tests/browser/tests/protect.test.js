@@ -83,13 +83,15 @@ describe("protecting files", () => {
       page.on("request", (r) => r.url().endsWith("/encrypt") && sent.push(r.url()));
       await chooseFiles(page, [pdfFile("lungo.pdf", ["Pagina 1"])]);
       await fillPassword(page, `${exact}x`);
+      await page.waitForSelector("#password-rule:not([aria-busy])", { state: "attached" });
       assert.ok(await page.isVisible("#password-rule"), "no note for a password over 127 bytes");
-      assert.match(await page.textContent("#password-rule"), /al massimo 127 byte.*ora ne occupa 128/);
+      assert.match(await page.textContent("#password-rule"), /\(128 byte\): al massimo 127 byte/);
       await page.click("#protect-button");
       assert.match(await page.textContent("#password-error"), /troppo lunga/);
       assert.deepEqual(sent, []);
 
       await fillPassword(page, exact);
+      await page.waitForSelector("#password-rule:not([aria-busy])", { state: "attached" });
       assert.equal(await page.isVisible("#password-rule"), false, "the note shows for a password of 127 bytes");
       const downloading = page.waitForEvent("download");
       await protect(page);
@@ -247,6 +249,7 @@ describe("protecting files", () => {
         await c.setUp(page);
         await page.click("#protect-button");
         const error = page.locator(`#${c.field}-error`);
+        await error.waitFor();
         assert.match((await error.textContent()).trim(), c.text, c.field);
         assert.ok(await error.isVisible(), `${c.field}: the message is hidden`);
         assert.equal(await page.evaluate(() => document.activeElement.id), c.field);

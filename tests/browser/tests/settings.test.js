@@ -219,11 +219,13 @@ describe("settings panel", () => {
       await page.check("#send-email");
       await page.fill("#recipient", "cliente@esempio.it");
       await page.click("#protect-button");
-      await page.waitForSelector("#protect-status.status-error");
-      assert.match(await page.textContent("#protect-status"), /modifiche non salvate/);
+      await page.waitForSelector("#protect-report.status-error");
+      assert.match(await page.textContent("#protect-report"), /modifiche non salvate/);
       assert.deepEqual(sent, []);
+      // The way on has the focus.
+      assert.equal(await page.evaluate(() => document.activeElement.textContent), "Salva le impostazioni");
 
-      await page.click("#protect-status >> text=Salva le impostazioni");
+      await page.click("#protect-report >> text=Salva le impostazioni");
       assert.equal(await waitForMessage(page), "Impostazioni salvate con successo.");
       assert.equal(await page.isVisible("#settings-unsaved"), false);
     });
