@@ -456,7 +456,9 @@ export function setupProtect() {
     current.controller.abort();
     const working = files.entries.find((e) => e.node.dataset.state === "processing");
     if (working) {
-      showProgress(`Il programma ha già ricevuto «${working.name}»: attendo la sua risposta; i file successivi non verranno caricati.`);
+      const text = `Il programma ha già ricevuto «${working.name}»: attendo la sua risposta; i file successivi non verranno caricati.`;
+      showProgress(text);
+      announce.textContent = text;
     }
   });
 
