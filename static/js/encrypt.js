@@ -46,6 +46,7 @@ async function readReply(xhr) {
       filename: dispositionFilename(header, "documento_protetto.pdf"),
       refused: refused ? decodeRefused(refused) : [],
       sizeLimit: Number.isSafeInteger(sizeLimit) ? sizeLimit : null,
+      messageId: xhr.getResponseHeader("X-Mail-Message-Id") || "",
       // The upload's author had limited it: the copy keeps those limits.
       limitsKept: xhr.getResponseHeader("X-Limits-Kept") === "yes",
     };
@@ -54,7 +55,8 @@ async function readReply(xhr) {
   return { kind: "status", httpStatus: xhr.status, ...(await readStatusReply(response)) };
 }
 
-// Resolves with { kind: "pdf", blob, filename, refused, sizeLimit, limitsKept },
+// Resolves with { kind: "pdf", blob, filename, refused, sizeLimit, messageId,
+// limitsKept },
 // { kind: "status", httpStatus, status, message, fromProgram, step?, reason?, field?,
 // afterUpload? }
 // or, when `signal` called it off during the upload, { kind: "cancelled" };

@@ -2,8 +2,10 @@
 
 import { watchDescriptions } from "./description.js";
 import { setupFolderChooser } from "./folder.js";
+import { setupModeTabs } from "./mode-tabs.js";
 import { setupOptions } from "./options.js";
 import { setupPasswordField } from "./password-field.js";
+import { setupPersonal } from "./personal.js";
 import { setupProtect } from "./protect.js";
 import { setupRemembered } from "./remembered.js";
 import { setupRestrictions } from "./restrictions.js";
@@ -17,5 +19,7 @@ setupRestrictions();
 setupProtect();
 setupFolderChooser();
 setupSettings();
+setupModeTabs();
+setupPersonal();
 setupShutdown();
 watchDescriptions();
