@@ -17,7 +17,7 @@ import { sendForProtection } from "./encrypt.js";
 import { explainProtectFailure } from "./failure.js";
 import { generatePassword } from "./password.js";
 import { guessColumns, parsePeopleText, readPeopleFile } from "./people-list.js";
-import { blocking, matchPeople, sendable } from "./people-match.js";
+import { matchPeople } from "./people-match.js";
 import { fillPlaceholders, protectedName, reportCsv } from "./personal-texts.js";
 import { hasUnsavedSettings, savedSmtpServer, saveSettingsNow } from "./settings.js";
 import { addStatusAction, clearStatus, showStatus } from "./status.js";
@@ -242,7 +242,8 @@ export function setupPersonal() {
     }
     const data = state.rows.slice(state.header ? 1 : 0);
     const files = state.files.map((f) => ({ name: f.name }));
-    state.result = matchPeople({ rows: data, columns: columns(), files });
+    const excluded = [...state.excluded].filter((k) => k.startsWith("row:")).map((k) => Number(k.slice(4)));
+    state.result = matchPeople({ rows: data, columns: columns(), files, excluded });
     askProgram(state.result.lines.filter((l) => l.file !== null));
     render();
   };
@@ -262,7 +263,7 @@ export function setupPersonal() {
   const pendingChecks = () => state.result !== null && state.result.lines.some((l) => l.file !== null
     && (verdict("address", l.address) === undefined && l.address !== "" || (l.password !== null && l.password !== "" && verdict("password", l.password) === undefined)));
 
-  const outcomeOf = (line) => (state.excluded.has(`row:${line.row}`) ? { state: "excluded" } : state.outcomes.get(lineKey(line)) || { state: "todo" });
+  const outcomeOf = (line) => (line.excluded ? { state: "excluded" } : state.outcomes.get(lineKey(line)) || { state: "todo" });
 
   // The lines this press would send: matched, without problems, not
   // excluded, and neither mailed nor perhaps mailed.
@@ -270,7 +271,7 @@ export function setupPersonal() {
     if (!state.result) {
       return [];
     }
-    return state.result.lines.filter((l) => l.file !== null && !state.excluded.has(`row:${l.row}`)
+    return state.result.lines.filter((l) => l.file !== null && !l.excluded
       && problemsOf(l).length === 0 && ["todo", "failed"].includes(outcomeOf(l).state));
   };
 
@@ -278,7 +279,7 @@ export function setupPersonal() {
     if (!state.result) {
       return 0;
     }
-    const lines = state.result.lines.filter((l) => !state.excluded.has(`row:${l.row}`) && problemsOf(l).length > 0);
+    const lines = state.result.lines.filter((l) => !l.excluded && problemsOf(l).length > 0);
     const files = state.result.unmatchedFiles.filter((u) => !state.excluded.has(`file:${u.file}`));
     return lines.length + files.length;
   };
@@ -295,7 +296,8 @@ export function setupPersonal() {
       } else {
         state.excluded.delete(key);
       }
-      render();
+      // A row left out gives its file back to the match.
+      recompute();
     });
     return box;
   };
