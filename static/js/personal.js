@@ -452,8 +452,10 @@ export function setupPersonal() {
   const lockForm = (on) => {
     state.running = on;
     form.setAttribute("aria-busy", String(on));
+    // A disabled fieldset would disable Annulla and the downloads inside
+    // it too: only the controls themselves are held.
     for (const control of form.elements) {
-      if (![cancelButton, byId("personal-report"), byId("personal-zip")].includes(control)) {
+      if (!(control instanceof HTMLFieldSetElement) && ![cancelButton, byId("personal-report"), byId("personal-zip")].includes(control)) {
         hold(control, "personal", on);
       }
     }
