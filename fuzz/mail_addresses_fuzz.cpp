@@ -6,7 +6,8 @@
 // gives an e-mail or refuses with std::invalid_argument or
 // std::runtime_error. A refused line break never reaches a message, and no
 // envelope address holds a line break, which would let a text add SMTP
-// commands of its own.
+// commands of its own; the Message-ID, which also goes into a header of the
+// program's reply, is printable ASCII.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,8 @@ void check_envelope(const Email& email) {
   FUZZ_CHECK(email.sender.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
   for (const std::string& recipient : email.recipients)
     FUZZ_CHECK(recipient.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
+  FUZZ_CHECK(!email.message_id.empty());
+  for (const char c : email.message_id) FUZZ_CHECK(c > ' ' && c <= '~');
 }
 
 template <class Compose>

@@ -1,9 +1,9 @@
 #include "mail/mime_message.h"
 
-#include <cctype>
 #include <memory>
 #include <stdexcept>
 
+#include <Poco/Ascii.h>
 #include <gmime/gmime.h>
 #include <openssl/rand.h>
 
@@ -18,15 +18,7 @@ struct Unref {
 template <class T>
 using Owned = std::unique_ptr<T, Unref>;
 
-// The composer refuses line breaks in header values: left in, they would
-// let a value add headers or recipients of its own.
-void refuse_line_breaks(const char* header, const std::string& value) {
-  if (value.find_first_of("\r\n") != std::string::npos)
-    throw std::invalid_argument(std::string("Il valore dell'intestazione ") + header +
-                                " contiene un a capo.");
-}
-
-void refuse_line_breaks(const MailHeaders& headers) {
+void refuse_header_line_breaks(const MailHeaders& headers) {
   refuse_line_breaks("Subject", headers.subject);
   refuse_line_breaks("From", headers.from);
   refuse_line_breaks("To", headers.to);
@@ -47,13 +39,14 @@ Email envelope(const MailHeaders& headers) {
 }
 
 // The domain of the sender's address, where it is one a Message-ID can carry
-// as it stands; a login name that is no address has none.
+// as it stands; a login name that is no address has none. ASCII letters and
+// digits whatever the locale: the ID also goes into a header of the reply.
 std::string sender_domain(const std::string& sender) {
   const std::size_t at = sender.rfind('@');
   if (at == std::string::npos || at + 1 == sender.size()) return "localhost";
   const std::string domain = sender.substr(at + 1);
-  for (const unsigned char c : domain)
-    if (!std::isalnum(c) && c != '-' && c != '.') return "localhost";
+  for (const char c : domain)
+    if (!Poco::Ascii::isAlphaNumeric(c) && c != '-' && c != '.') return "localhost";
   return domain;
 }
 
@@ -72,7 +65,7 @@ std::string message_id(const std::string& sender) {
 }
 
 // Headers in the order the e-mail gives them; the MIME headers follow.
-Owned<GMimeMessage> new_message(const MailHeaders& headers, const std::string& sender) {
+Owned<GMimeMessage> new_message(const MailHeaders& headers, const std::string& id) {
   Owned<GMimeMessage> message(g_mime_message_new(FALSE));
   GMimeObject* object = GMIME_OBJECT(message.get());
   // An explicit charset, or the library would pick iso-8859-1 where it can.
@@ -85,7 +78,7 @@ Owned<GMimeMessage> new_message(const MailHeaders& headers, const std::string& s
   g_date_time_unref(now);
   // Receiving services refuse or mark mail without one, and a submission
   // server adds none for an authenticated client unless told to.
-  g_mime_message_set_message_id(message.get(), message_id(sender).c_str());
+  g_mime_message_set_message_id(message.get(), id.c_str());
   return message;
 }
 
@@ -145,17 +138,25 @@ std::string serialise(GMimeMessage* message) {
 
 Email compose(const MailHeaders& headers, GMimeObject* body) {
   Email email = envelope(headers);
-  Owned<GMimeMessage> message = new_message(headers, email.sender);
+  const std::string id = message_id(email.sender);
+  Owned<GMimeMessage> message = new_message(headers, id);
   g_mime_message_set_mime_part(message.get(), body);
   email.message = serialise(message.get());
+  email.message_id = "<" + id + ">";
   return email;
 }
 
 }  // namespace
 
+void refuse_line_breaks(const char* header, const std::string& value) {
+  if (value.find_first_of("\r\n") != std::string::npos)
+    throw std::invalid_argument(std::string("Il valore dell'intestazione ") + header +
+                                " contiene un a capo.");
+}
+
 Email compose_pdf_email(const MailHeaders& headers, const std::string& body, const std::string& pdf,
                         const std::string& filename) {
-  refuse_line_breaks(headers);
+  refuse_header_line_breaks(headers);
   init_gmime();
   Owned<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
   g_mime_multipart_add(mixed.get(), GMIME_OBJECT(text_part(body).get()));
@@ -164,7 +165,7 @@ Email compose_pdf_email(const MailHeaders& headers, const std::string& body, con
 }
 
 Email compose_text_email(const MailHeaders& headers, const std::string& text) {
-  refuse_line_breaks(headers);
+  refuse_header_line_breaks(headers);
   init_gmime();
   return compose(headers, GMIME_OBJECT(text_part(text).get()));
 }

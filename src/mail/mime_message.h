@@ -20,6 +20,11 @@ struct MailHeaders {
   std::optional<std::string> cc;  // address list, whole; no Cc header when absent
 };
 
+// Throws std::invalid_argument naming `header` when `value` holds a line
+// break, which the composer refuses in every header value: left in, it
+// would let the value add headers or recipients of its own.
+void refuse_line_breaks(const char* header, const std::string& value);
+
 // multipart/mixed: `body` as text/plain utf-8, then `pdf` as an
 // application/pdf attachment in base64 named `filename`.
 Email compose_pdf_email(const MailHeaders& headers, const std::string& body, const std::string& pdf,

@@ -1,6 +1,7 @@
 #include "mail/send_pdf_email.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "mail/mail_log.h"
 #include "mail/mime_message.h"
@@ -32,6 +33,20 @@ Email password_email(const Json& settings, const std::string& recipient,
   return compose_text_email(headers, insert_password(body, password));
 }
 
+// The settings as this request sees them; settings.json stays as it is.
+Json with_overrides(Json settings, const MailOverrides& overrides) {
+  const std::pair<const char*, const std::optional<std::string>&> texts[] = {
+      {"email_subject", overrides.email_subject},
+      {"email_body", overrides.email_body},
+      {"password_subject", overrides.password_subject},
+      {"password_body", overrides.password_body}};
+  for (const auto& [key, text] : texts)
+    if (text) settings[key] = *text;
+  if (overrides.send_password_email)
+    settings["send_password_email"] = *overrides.send_password_email;
+  return settings;
+}
+
 void add_refused(MailReceipt& receipt, const std::vector<std::string>& refused) {
   for (const std::string& address : refused)
     if (std::find(receipt.refused.begin(), receipt.refused.end(), address) == receipt.refused.end())
@@ -42,9 +57,9 @@ void add_refused(MailReceipt& receipt, const std::vector<std::string>& refused) 
 
 void send_pdf_email(const std::string& pdf, const std::string& encrypted_filename,
                     const std::string& recipient, const std::string& password,
-                    MailReceipt& receipt) {
+                    const MailOverrides& overrides, MailReceipt& receipt) {
   // load_settings always gives all ten members.
-  const Json settings = load_settings();
+  const Json settings = with_overrides(load_settings(), overrides);
   const std::int64_t port = convert_port(settings.at("smtp_port"));
   // Whole before connecting: a message that cannot be composed costs no login.
   const Email first = pdf_email(settings, pdf, encrypted_filename, recipient);
@@ -55,9 +70,12 @@ void send_pdf_email(const std::string& pdf, const std::string& encrypted_filenam
   receipt.size_limit = session->size_limit();
   add_refused(receipt, session->send(first));
   receipt.pdf_sent = true;
+  receipt.pdf_message_id = first.message_id;
   log.information("Email con PDF protetto inviata a " + recipient);
   if (is_set(settings.at("send_password_email"))) {
-    add_refused(receipt, session->send(password_email(settings, recipient, password)));
+    const Email second = password_email(settings, recipient, password);
+    add_refused(receipt, session->send(second));
+    receipt.password_message_id = second.message_id;
     log.information("Email con password inviata a " + recipient);
   }
   session->close();

@@ -106,6 +106,12 @@ bool refuses_size(const std::string& refusal) {
   const std::string refusal = c.trace.last_refusal();
   if (!refusal.empty()) text += " (" + refusal + ")";
   if (refuses_size(refusal)) throw MessageTooLarge(text);
+  // The code of the last reply that curl read (a reply to QUIT aside), not
+  // the trace's last refusal: a recipient refused for now while others were
+  // accepted is not why the transfer failed later.
+  long reply = 0;
+  curl_easy_getinfo(c.curl, CURLINFO_RESPONSE_CODE, &reply);
+  if (reply / 100 == 4) throw TemporaryRefusal(text);
   throw std::runtime_error(text);
 }
 

@@ -6,7 +6,7 @@
 // so nothing can go out in a second session without TLS or login.
 // Every failure throws std::runtime_error with the client's own text and,
 // where the server gave one, its refusal line; a message too large for the
-// server throws MessageTooLarge.
+// server throws MessageTooLarge, and a refusal for now TemporaryRefusal.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,14 @@
 // The server's SIZE limit is below the message (nothing was sent), or the
 // server refused the message for its size (552, 5.3.4).
 class MessageTooLarge : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The reply that ended the exchange was a 4xx one, a refusal for now (RFC
+// 5321, 4.2.1), such as a busy or throttling server's "421 4.7.0 Try again
+// later": the same e-mail may pass when tried again later.
+class TemporaryRefusal : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };

@@ -73,4 +73,9 @@ void add_mail_headers(Reply& reply, const MailReceipt& receipt) {
   if (!refused.empty()) reply.set_header("X-Mail-Refused", refused);
   if (receipt.size_limit)
     reply.set_header("X-Mail-Size-Limit", std::to_string(*receipt.size_limit));
+  // Printable ASCII as composed (see Email::message_id): safe as it stands.
+  if (!receipt.pdf_message_id.empty())
+    reply.set_header("X-Mail-Message-Id", receipt.pdf_message_id);
+  if (!receipt.password_message_id.empty())
+    reply.set_header("X-Password-Mail-Message-Id", receipt.password_message_id);
 }

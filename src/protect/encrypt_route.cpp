@@ -88,7 +88,7 @@ Reply protect(Request& request, Step& step) {
     step = "mail";
     try {
       send_pdf_email(protect.output_pdf, protect.encrypted_filename, *protect.recipient,
-                     *protect.password, receipt);
+                     *protect.password, protect.mail_overrides, receipt);
     } catch (...) {
       // The recipient has the PDF: the failure is the password e-mail's.
       if (receipt.pdf_sent) step = "password_mail";
@@ -124,6 +124,9 @@ Reply encrypt_pdf(Request& request) {
     return failed(step, e.what());
   } catch (const MessageTooLarge& e) {
     return failed(step, e.what(), "message_too_large");
+  } catch (const TemporaryRefusal& e) {
+    // The page may send the same file again after a while.
+    return failed(step, e.what(), "temporary");
   } catch (const MemoryRefused& e) {
     return failed(step, e.what(), e.reason.c_str());
   } catch (const std::bad_alloc&) {

@@ -13,6 +13,7 @@
 #include <Poco/String.h>
 
 #include "protect/multipart_reader.h"
+#include "settings/is_set.h"
 
 namespace {
 
@@ -92,6 +93,23 @@ std::optional<std::string> text_field(const TextFields& fields, const std::strin
   const auto it = fields.find(name);
   if (it == fields.end()) return std::nullopt;
   return it->second;
+}
+
+// A text that replaces a stored one: an empty field leaves the stored text,
+// as a page that sends every field, filled or not, needs.
+std::optional<std::string> replacing_text(const TextFields& fields, const std::string& name) {
+  std::optional<std::string> text = text_field(fields, name);
+  return is_set(text) ? text : std::nullopt;
+}
+
+MailOverrides mail_overrides(const TextFields& fields) {
+  MailOverrides overrides{replacing_text(fields, "email_subject"),
+                          replacing_text(fields, "email_body"),
+                          replacing_text(fields, "password_subject"),
+                          replacing_text(fields, "password_body"), std::nullopt};
+  if (const auto send = text_field(fields, "send_password_email"))
+    overrides.send_password_email = *send == "true";
+  return overrides;
 }
 
 // A file name as the browser's form encoding wrote it, with the three
@@ -185,6 +203,7 @@ ProtectRequest read_protect_form(Request& request, FormBody& body, MemoryClaim& 
   protect.send_email = text_field(fields, "send_email") == std::optional<std::string>("true");
   protect.save_local = text_field(fields, "save_local") == std::optional<std::string>("true");
   protect.recipient = text_field(fields, "recipient");
+  protect.mail_overrides = mail_overrides(fields);
   protect.allow_print = text_field(fields, "allow_print");
   protect.allow_copy = text_field(fields, "allow_copy");
   protect.allow_modify = text_field(fields, "allow_modify");

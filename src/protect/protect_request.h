@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "mail/send_pdf_email.h"
+
 struct UploadedFile {
   // As the client named it: backslashes kept, the form encoding's %22, %0D
   // and %0A turned back into `"`, CR and LF; may be empty.
@@ -24,6 +26,10 @@ struct ProtectRequest {
   bool send_email = false;  // the field's text is exactly "true"
   bool save_local = false;
   std::optional<std::string> recipient;
+  // The mail texts and the password e-mail's switch for this request: a
+  // text field counts when it came and is not empty (an empty one leaves
+  // the stored text), the switch when it came, on only for exactly "true".
+  MailOverrides mail_overrides;
   // What readers may do with the copy, and the password that lifts the limits.
   std::optional<std::string> allow_print;
   std::optional<std::string> allow_copy;

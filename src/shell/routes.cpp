@@ -1,6 +1,7 @@
 // The route table: every path and method the program answers, in one place.
 #include "shell/routes.h"
 
+#include "mail/address_check_route.h"
 #include "mail/smtp_check_route.h"
 #include "protect/encrypt_route.h"
 #include "protect/password_check_route.h"
@@ -18,6 +19,7 @@ const std::vector<Route>& route_table() {
       {"/save_settings", "POST", api_save_settings, Body::json},
       {"/test_smtp", "POST", test_smtp, Body::json},
       {"/check_password", "POST", check_password, Body::json},
+      {"/check_address", "POST", check_address, Body::json},
       {"/encrypt", "POST", encrypt_pdf, Body::raw},
       {"/shutdown", "POST", shutdown, Body::raw},
   };

@@ -20,7 +20,13 @@ is accepted, so that curl would try a second connection), "greeting_250"
 with 354, then nothing more is read, so the client's message fills the
 connection and stops), "slow_data" (each message is answered 3 seconds after
 its end, as a busy server may), "refuse_data" (each message is refused at
-its end with 554, as a spam filter does, and none is kept).
+its end with 554, as a spam filter does, and none is kept),
+"temporary_data" (each message is refused for now at its end with
+"451 4.3.0 Try again later", and none is kept), "busy_greeting" (the
+greeting is "421 4.7.0 Try again later", and the server closes the
+connection), "temporary_third" (the third message, counted across
+connections, is answered "421 4.7.0 Try again later", is not kept, and the
+connection is closed; every other message is accepted).
 SilentServer accepts connections and never says a word.
 """
 
@@ -35,6 +41,7 @@ USER = "mittente@example.com"
 PASSWORD = "segreta-Passw0rd"
 SMALL_LIMIT = 2000
 ROOMY_LIMIT = 10 * 1024 * 1024
+TRY_LATER = "4.7.0 Try again later"
 
 
 class Session:
@@ -70,8 +77,15 @@ class _Handler:
         return "250 OK"
 
     async def handle_DATA(self, smtp, session, envelope):
+        self.server.messages += 1
         if self.server.mode == "refuse_data":
             return "554 5.7.1 Message rejected as spam"
+        if self.server.mode == "temporary_data":
+            return "451 4.3.0 Try again later"
+        if self.server.mode == "temporary_third" and self.server.messages == 3:
+            # 421 closes the channel (RFC 5321, 3.8): once the reply is out.
+            smtp.loop.call_soon(smtp.transport.close)
+            return "421 " + TRY_LATER
         smtp.record.mails.append({"mail_from": envelope.mail_from,
                                   "mail_options": list(envelope.mail_options),
                                   "rcpt_tos": list(envelope.rcpt_tos),
@@ -91,8 +105,12 @@ class _RecordingSMTP(SMTP):
         super().__init__(_Handler(server), **kwargs)
 
     async def push(self, status):
-        if self.server.mode == "greeting_250" and not self.record.greeted:
+        greeting = not self.record.greeted
+        if self.server.mode == "greeting_250" and greeting:
             status = "250" + status[3:]
+        if self.server.mode == "busy_greeting" and greeting:
+            status = "421 " + TRY_LATER
+            self.loop.call_soon(self.transport.close)
         self.record.greeted = True
         await super().push(status)
 
@@ -130,6 +148,7 @@ class MailServer:
         self.implicit_tls = implicit_tls
         self.port = port
         self.connections = 0
+        self.messages = 0  # messages whose end was reached, over all connections
         self.sessions = []
         self._certificate = certificate
         self._loop = asyncio.new_event_loop()

@@ -115,9 +115,10 @@ TEST(MimeMessage, Utf8ForSubjectTextAndFileName) {
   EXPECT_EQ(message.find("iso-8859-1"), std::string::npos);
 }
 
-// The Message-ID of each e-mail: <random@the sender's domain>, never twice.
+// The Message-ID of each e-mail: <random@the sender's domain>, never twice,
+// and the e-mail's message_id is the header's value, in printable ASCII.
 TEST(MimeMessage, MessageIdAtTheSendersDomain) {
-  const std::regex id("\r\nMessage-Id: <([0-9a-f]{32})@([^>]*)>\r\n", std::regex::icase);
+  const std::regex id("\r\nMessage-Id: (<([0-9a-f]{32})@([^>]*)>)\r\n", std::regex::icase);
   const struct {
     const char* from;
     const char* domain;
@@ -125,18 +126,21 @@ TEST(MimeMessage, MessageIdAtTheSendersDomain) {
       {"Mittente <mittente@example.com>", "example.com"},
       {"ufficio@posta.example.it", "posta.example.it"},
       {"utente", "localhost"},  // a login name that is no address
+      {"posta@città.example.it", "localhost"},
+      {"posta@[192.0.2.1]", "localhost"},
   };
   std::set<std::string> seen;
   for (const auto& c : cases) {
     MailHeaders h = headers();
     h.from = c.from;
-    for (const std::string& message :
-         {compose_text_email(h, "t").message, compose_pdf_email(h, "t", "%PDF", "a.pdf").message}) {
+    for (const Email& email :
+         {compose_text_email(h, "t"), compose_pdf_email(h, "t", "%PDF", "a.pdf")}) {
       std::smatch match;
-      const std::string head = head_of(message);
+      const std::string head = head_of(email.message);
       ASSERT_TRUE(std::regex_search(head, match, id)) << head;
-      EXPECT_EQ(match[2], c.domain);
-      EXPECT_TRUE(seen.insert(match[1]).second);
+      EXPECT_EQ(match[1], email.message_id);
+      EXPECT_EQ(match[3], c.domain);
+      EXPECT_TRUE(seen.insert(match[2]).second);
     }
   }
 }

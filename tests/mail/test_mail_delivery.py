@@ -159,6 +159,71 @@ class Delivery(MailCase):
                 self.assertEqual(len(server.mails()), 1)
                 self.assertEqual(self.new_log().count("inviata a "), 1)
 
+    def test_texts_of_the_request_replace_the_stored_ones_for_it_alone(self):
+        stored = account(0)
+        mine = {"email_subject": "Per Anna: contratto \u2713",
+                "email_body": "Ciao Anna,\r\necco il contratto.\r\n.\r\nA presto",
+                "password_subject": "La chiave di Anna",
+                "password_body": "Anna, la password \u00e8 {password}."}
+        cases = [
+            # case, fields, the texts expected (subject, body, password subject and body)
+            ("all four", list(mine.items()),
+             (mine["email_subject"], mine["email_body"], mine["password_subject"],
+              "Anna, la password \u00e8 " + PDF_PASSWORD + ".")),
+            ("the subject only", [("email_subject", "Solo oggetto")],
+             ("Solo oggetto", stored["email_body"], stored["password_subject"],
+              stored["password_body"].replace("{password}", PDF_PASSWORD))),
+            ("empty fields", [(name, "") for name in mine],
+             (stored["email_subject"], stored["email_body"], stored["password_subject"],
+              stored["password_body"].replace("{password}", PDF_PASSWORD))),
+        ]
+        for case, fields, (subject, body, password_subject, password_body) in cases:
+            with self.subTest(case):
+                with MailServer(self.certs.localhost) as server:
+                    self.write_settings(account(server.port))
+                    with open(self.program.path("settings.json"), "rb") as f:
+                        before = f.read()
+                    self.assertDownload(self.encrypt(extra=fields))
+                    with open(self.program.path("settings.json"), "rb") as f:
+                        self.assertEqual(f.read(), before)
+                pdf_mail, password_mail = server.mails()
+                for mail in server.mails():
+                    self.assertIsNone(re.search(rb"(?<!\r)\n|\r(?!\n)", mail["data"]))
+                message = parse(pdf_mail)
+                self.assertEqual(message["Subject"], subject)
+                self.assertEqual(text_of(next(message.iter_parts())), body)
+                message = parse(password_mail)
+                self.assertEqual(message["Subject"], password_subject)
+                self.assertEqual(text_of(message), password_body)
+
+    def test_password_email_switch_of_the_request_and_the_message_ids(self):
+        cases = [
+            # stored switch, the form's field (None: absent), whether the password e-mail goes
+            (True, "false", False),
+            (False, "true", True),
+            (True, None, True),
+            (False, None, False),
+            (True, "True", False),
+            (True, "", False),
+        ]
+        for stored, field, goes in cases:
+            with self.subTest(stored=stored, field=field):
+                self.setUp()
+                extra = [] if field is None else [("send_password_email", field)]
+                with MailServer(self.certs.localhost) as server:
+                    self.write_settings(account(server.port, send_password_email=stored))
+                    reply = self.encrypt(extra=extra)
+                    self.assertDownload(reply)
+                    self.assertEqual(self.stored_settings()["send_password_email"], stored)
+                mails = server.mails()
+                self.assertEqual(len(mails), 2 if goes else 1)
+                self.assertEqual(self.new_log().count(PASSWORD_LOG), 1 if goes else 0)
+                # Each header names the Message-ID that the e-mail arrived with.
+                ids = [parse(mail)["Message-ID"] for mail in mails]
+                self.assertRegex(ids[0], r"^<[0-9a-f]{32}@example\.com>$")
+                self.assertEqual(header(reply[1], "X-Mail-Message-Id"), ids[:1])
+                self.assertEqual(header(reply[1], "X-Password-Mail-Message-Id"), ids[1:])
+
     def test_placeholders(self):
         cases = [
             # email_body, password_body, password, expected PDF text, expected password text
@@ -333,7 +398,9 @@ class Failures(MailCase):
         for name, mode, certificate, settings, expected, connects in cases:
             with self.subTest(name):
                 self.setUp()
-                reason = "message_too_large" if mode.startswith("small") else None
+                reason = ("message_too_large" if mode.startswith("small")
+                          else "temporary" if mode == "refuse_starttls"  # its 454
+                          else None)
                 server, message = self.run_failure(mode, certificate, reason=reason, **settings)
                 self.assertIn(expected, message)
                 self.assertEqual(server.mails(), [])
@@ -362,6 +429,35 @@ class Failures(MailCase):
                 log = self.new_log()
                 self.assertIn(PDF_LOG + RECIPIENT, log)
                 self.assertNotIn(PASSWORD_LOG, log)
+
+    def test_a_refusal_for_now_is_told_apart(self):
+        cases = [
+            # server mode, the server's refusal in the message, the reason
+            ("busy_greeting", "(421 4.7.0 Try again later)", "temporary"),
+            ("temporary_data", "(451 4.3.0 Try again later)", "temporary"),
+            ("refuse_recipients", "(550 5.1.1 Mailbox unavailable)", None),
+            ("refuse_data", "(554 5.7.1 Message rejected as spam)", None),
+        ]
+        for mode, refusal, reason in cases:
+            with self.subTest(mode):
+                self.setUp()
+                server, message = self.run_failure(mode, reason=reason)
+                self.assertTrue(message.endswith(refusal), message)
+                self.assertEqual(server.mails(), [])
+                self.assertNotIn("inviata a", self.new_log())
+
+    def test_a_refusal_for_now_in_a_run_of_requests(self):
+        # The server refuses the third message it gets, once: the second
+        # request's password e-mail, after its PDF e-mail went.
+        with MailServer(self.certs.localhost, "temporary_third") as server:
+            self.write_settings(account(server.port))
+            self.assertDownload(self.encrypt(extra=[("send_password_email", "false")]))
+            message = self.assertFailure(self.encrypt(), "password_mail", "temporary")
+            self.assertTrue(message.endswith("(421 4.7.0 Try again later)"), message)
+            self.assertDownload(self.encrypt())
+        self.assertEqual(len(server.sessions), 3)
+        self.assertEqual([len(session.mails) for session in server.sessions], [1, 1, 2])
+        self.assertNoSecretsLogged()
 
     def test_saved_file_stays_after_a_mail_failure(self):
         folder = tempfile.mkdtemp(prefix="mail-dest-")

@@ -109,7 +109,10 @@ class Postfix(ProgramCase):
                 status, headers, body = self.encrypt(
                     recipient, self.pdf if upload == "small" else self.large)
                 arrived = self.arrived()
-                mail_headers = {k: v for k, v in headers if k.lower().startswith("x-mail-")}
+                # The Message-IDs are new each time: checked against what arrived.
+                ids = {k: v for k, v in headers if k.lower().endswith("-message-id")}
+                mail_headers = {k: v for k, v in headers
+                                if k.lower().startswith("x-mail-") and k not in ids}
                 if status == 200:
                     page = "download %s" % mail_headers
                 else:
@@ -122,6 +125,12 @@ class Postfix(ProgramCase):
                 if status == 200:
                     self.assertEqual(header(headers, "Content-Type"), ["application/pdf"])
                     self.assertEqual(mail_headers, told[1])
+                    # Each e-mail arrived with the Message-ID that the download names.
+                    arrived_ids = {parse(raw).get_content_type(): parse(raw)["Message-ID"]
+                                   for mails in arrived.values() for raw in mails}
+                    self.assertEqual(ids, {
+                        "X-Mail-Message-Id": arrived_ids["multipart/mixed"],
+                        "X-Password-Mail-Message-Id": arrived_ids["text/plain"]})
                 else:
                     step, reason, text = told[1]
                     self.assertEqual((reply["step"], reply.get("reason")), (step, reason))

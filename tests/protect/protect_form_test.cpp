@@ -127,6 +127,49 @@ TEST(ProtectForm, SwitchesAreOnOnlyForExactlyTrue) {
   }
 }
 
+// Each text replaces the stored one when it came and is not empty; the
+// switch replaces the stored one whenever it came, on only for "true".
+TEST(ProtectForm, MailOverridesOnlyWhatCameFilledIn) {
+  using Text = std::optional<std::string>;
+  struct Case {
+    std::vector<Part> fields;
+    Text email_subject, email_body, password_subject, password_body;
+    std::optional<bool> send_password_email;
+  };
+  const Case cases[] = {
+      {{}, {}, {}, {}, {}, {}},
+      {{text("email_subject", "Per Anna"), text("email_body", "Ciao Anna,\r\necco il file."),
+        text("password_subject", "La chiave"), text("password_body", "È {password}"),
+        text("send_password_email", "true")},
+       "Per Anna",
+       "Ciao Anna,\r\necco il file.",
+       "La chiave",
+       "È {password}",
+       true},
+      {{text("email_subject", ""), text("email_body", ""), text("password_subject", ""),
+        text("password_body", ""), text("send_password_email", "false")},
+       {},
+       {},
+       {},
+       {},
+       false},
+      {{text("email_body", " "), text("send_password_email", "True")}, {}, " ", {}, {}, false},
+      {{text("password_body", "x"), text("send_password_email", "")}, {}, {}, {}, "x", false},
+      {{text("send_password_email", "on")}, {}, {}, {}, {}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<Part> parts = c.fields;
+    parts.push_back(file("pdf_file", "a.pdf", "x"));
+    const MailOverrides got = read_parts(parts).mail_overrides;
+    const std::string name = c.fields.empty() ? "none" : c.fields[0].content;
+    EXPECT_EQ(got.email_subject, c.email_subject) << name;
+    EXPECT_EQ(got.email_body, c.email_body) << name;
+    EXPECT_EQ(got.password_subject, c.password_subject) << name;
+    EXPECT_EQ(got.password_body, c.password_body) << name;
+    EXPECT_EQ(got.send_password_email, c.send_password_email) << name;
+  }
+}
+
 // Browsers write `"`, CR and LF in a file name as %22, %0D and %0A and
 // escape nothing else: those three are undone, every other byte stays.
 TEST(ProtectForm, FileNameKeepsItsBytesButTheFormEscapes) {
