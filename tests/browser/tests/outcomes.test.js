@@ -183,6 +183,7 @@ describe("outcomes", () => {
       await page.click("#protect-report >> text=Proteggi senza e-mail i file troppo grandi");
       await page.waitForSelector("#protect-status.status-success");
       assert.equal(uploads.length, 1);
+      assert.match(await entry(page, 1).locator(".file-result").textContent(), /Non inviato per e-mail: è troppo grande per il server di posta\./);
     }, { prepare: (program) => fs.writeFileSync(program.path("settings.json"), ACCOUNT) });
     fs.rmSync(folder, { recursive: true, force: true });
   });

@@ -9,7 +9,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { describe, test } = require("node:test");
 const { screenshot } = require("../support/browser.js");
-const { chooseFiles, fillPassword, pdfFile, protect, recordForms, saveDownload, sentForms, tempDir } = require("../support/actions.js");
+const { chooseFiles, entry, fillPassword, pdfFile, protect, recordForms, saveDownload, sentForms, tempDir } = require("../support/actions.js");
 const { makePdf } = require("../support/pdf.js");
 const { pdfjsPermissions, qpdfPermissions } = require("../support/permissions.js");
 const { URL_BASE, withPage } = require("../support/session.js");
@@ -113,6 +113,22 @@ describe("limits on the document's use", () => {
       assert.equal(await page.evaluate(() => document.activeElement.id), "owner-password");
       assert.equal(await page.getAttribute("#owner-password", "aria-invalid"), "true");
       assert.equal(await page.getAttribute("#owner-password", "aria-describedby"), "owner-password-error owner-password-hint");
+
+      // Through «Proteggi»: the refusal stands at the field, the file stays
+      // to do with no «Riprova», and the file after it waits; without the
+      // owner password both go, the limited one saying its limits stay.
+      await chooseFiles(page, [{ name: "limitato.pdf", mimeType: "application/pdf", buffer: fs.readFileSync(limited) }, pdfFile("dopo.pdf", ["Pagina 1"])]);
+      await fillPassword(page, PASSWORD);
+      await page.fill("#owner-password", OWNER);
+      await page.click("#protect-button");
+      await page.waitForFunction(() => document.getElementById("protect-form").getAttribute("aria-busy") === "false"
+        && !document.getElementById("owner-password-error").hidden);
+      assert.match(await page.textContent("#owner-password-error"), /limiti d'uso posti dal suo autore/);
+      assert.deepEqual(await page.locator("#file-list .file-item").evaluateAll((els) => els.map((e) => e.dataset.state)), ["pending", "pending"]);
+      assert.equal(await page.locator("#file-list button", { hasText: "Riprova" }).count(), 0);
+      await page.fill("#owner-password", "");
+      assert.match(await protect(page), /^Fatto: 2 file protetti\./);
+      assert.match(await entry(page, 0).locator(".file-result").textContent(), /Mantiene i limiti d'uso posti dal suo autore\./);
     });
     fs.rmSync(out, { recursive: true, force: true });
   });
