@@ -13,8 +13,9 @@ Listeners:
 - 465: TLS from the first byte;
 - 2587: like 587, but SIZE is not announced, so that a large message is
   refused only after DATA (552 5.3.4).
-The domain example.test has the mailboxes of MAILBOXES; any other local
-part is an unknown user. message_size_limit is 1 MB.
+The domain example.test has a mailbox for each local part given (MAILBOXES
+unless told); any other local part is an unknown user. message_size_limit is
+1 MB unless told.
 """
 
 import email
@@ -143,8 +144,10 @@ def _listening(port):
 
 
 class PostfixServer:
-    def __init__(self, certificate):
+    def __init__(self, certificate, mailboxes=MAILBOXES, size_limit=SIZE_LIMIT):
         self._certificate = certificate
+        self._mailboxes = mailboxes
+        self._size_limit = size_limit
         self.dir = tempfile.mkdtemp(prefix="postfix-")
         # The daemons run as postfix and as the mailbox owner: they must
         # reach their folders inside this one.
@@ -172,12 +175,12 @@ class PostfixServer:
         os.chown(os.path.join(self.dir, "data"), postfix.pw_uid, postfix.pw_gid)
         cert, key = self._certificate
         values = dict(dir=self.dir, domain=DOMAIN, uid=self._owner.pw_uid,
-                      gid=self._owner.pw_gid, size_limit=SIZE_LIMIT, cert=cert, key=key,
+                      gid=self._owner.pw_gid, size_limit=self._size_limit, cert=cert, key=key,
                       starttls=STARTTLS_PORT, tls=TLS_PORT, no_size=NO_SIZE_PORT)
         self._write("config/main.cf", _MAIN_CF.format(**values))
         self._write("config/master.cf", _MASTER_CF.format(**values))
         self._write("config/mailboxes", "".join(
-            "%s@%s %s@%s/\n" % (box, DOMAIN, box, DOMAIN) for box in MAILBOXES))
+            "%s@%s %s@%s/\n" % (box, DOMAIN, box, DOMAIN) for box in self._mailboxes))
         self._write("config/logins", "%s:{PLAIN}%s\n" % (USER, PASSWORD))
         return self._write("dovecot.conf", _DOVECOT_CONF.format(**values))
 
