@@ -15,7 +15,7 @@ import { hasEnded, postJson } from "./api.js";
 import { startDownload, releaseDownload } from "./download.js";
 import { sendForProtection } from "./encrypt.js";
 import { explainProtectFailure } from "./failure.js";
-import { generatePassword } from "./password.js";
+import { copyToClipboard, generatePassword } from "./password.js";
 import { guessColumns, parsePeopleText, readPeopleFile } from "./people-list.js";
 import { matchPeople } from "./people-match.js";
 import { fillPlaceholders, protectedName, reportCsv } from "./personal-texts.js";
@@ -70,6 +70,7 @@ const OUTCOMES = {
   sent: "Inviato",
   failed: "Non inviato",
   uncertain: "Forse inviato: il programma non ha risposto",
+  partial: "PDF inviato, ma l'e-mail con la password no: comunicala in un altro modo",
   excluded: "Escluso",
 };
 
@@ -323,6 +324,15 @@ export function setupPersonal() {
           stateCell.append(list);
         } else {
           stateCell.append(element("span", outcome.text ? `${OUTCOMES[outcome.state]}: ${outcome.text}` : OUTCOMES[outcome.state]));
+          if (outcome.state === "partial") {
+            const copy = element("button", "Copia la password", "button button-small");
+            copy.type = "button";
+            copy.setAttribute("aria-label", `Copia la password di ${line.name || line.address}`);
+            copy.addEventListener("click", async () => {
+              copy.textContent = (await copyToClipboard(outcome.password)) ? "Copiata" : "Copia non riuscita";
+            });
+            stateCell.append(" ", copy);
+          }
         }
         const excludeCell = element("td");
         excludeCell.append(exclusion(`row:${line.row}`, line.name || line.address || file));
@@ -431,6 +441,13 @@ export function setupPersonal() {
         state.outcomes.set(key, { state: "uncertain", time, text: "controlla la posta inviata prima di inviarlo di nuovo a mano" });
         return "uncertain";
       }
+      // The PDF went and only the password e-mail failed: trying the line
+      // again would send the PDF twice, so it is never tried again; the
+      // password can still go another way.
+      if (result.step === "password_mail") {
+        state.outcomes.set(key, { state: "partial", time, text: result.message, password });
+        return "partial";
+      }
       if (result.reason === "temporary" && attempt < RETRY_WAITS.length) {
         state.outcomes.set(key, { state: "waiting", text: result.message });
         render();
@@ -441,11 +458,8 @@ export function setupPersonal() {
         return "failed";
       }
       const explained = explainProtectFailure(result, { saveLocal: false, sendEmail: true, destFolder: "" });
-      // The PDF went and only the password e-mail failed: the line counts
-      // as mailed, so that no later press sends the PDF again.
-      const mailed = result.step === "password_mail";
-      state.outcomes.set(key, { state: mailed ? "uncertain" : "failed", time, text: explained.headline, detail: explained.detail });
-      return mailed ? "uncertain" : "failed";
+      state.outcomes.set(key, { state: "failed", time, text: explained.headline, detail: explained.detail });
+      return "failed";
     }
   };
 
@@ -488,7 +502,7 @@ export function setupPersonal() {
     clearStatus(status);
     lockForm(true);
     state.stopping = false;
-    const counts = { sent: 0, failed: 0, uncertain: 0 };
+    const counts = { sent: 0, failed: 0, uncertain: 0, partial: 0 };
     const sentNow = [];
     await track(async () => {
       for (const [i, line] of lines.entries()) {
@@ -511,10 +525,13 @@ export function setupPersonal() {
     if (hasEnded()) {
       return;
     }
-    const left = lines.length - counts.sent - counts.failed - counts.uncertain;
+    const left = lines.length - counts.sent - counts.failed - counts.uncertain - counts.partial;
     const parts = [`${counts.sent === 1 ? "1 e-mail inviata" : `${counts.sent} e-mail inviate`} su ${lines.length}`];
     if (counts.failed > 0) {
       parts.push(`${counts.failed} non ${counts.failed === 1 ? "inviata" : "inviate"} (il motivo è nella tabella)`);
+    }
+    if (counts.partial > 0) {
+      parts.push(`${counts.partial} senza l'e-mail della password: comunicala in un altro modo (è nella tabella)`);
     }
     if (counts.uncertain > 0) {
       parts.push(`${counts.uncertain} forse ${counts.uncertain === 1 ? "inviata" : "inviate"}: controlla la posta inviata`);
@@ -522,7 +539,7 @@ export function setupPersonal() {
     if (left > 0) {
       parts.push(`${left} da inviare: premi di nuovo «Invia»`);
     }
-    showStatus(status, counts.failed + counts.uncertain > 0 ? "error" : state.stopping ? "info" : "success", `${state.stopping ? "Interrotto" : "Fatto"}: ${parts.join("; ")}.`);
+    showStatus(status, counts.failed + counts.uncertain + counts.partial > 0 ? "error" : state.stopping ? "info" : "success", `${state.stopping ? "Interrotto" : "Fatto"}: ${parts.join("; ")}.`);
     // One download per press: the protected files of this press.
     if (sentNow.length === 1) {
       const url = URL.createObjectURL(sentNow[0].blob);
