@@ -63,7 +63,8 @@ describe("keyboard and narrow window", () => {
       for (const id of ["shutdown-button", "choose-files", "password", "toggle-password", "generate-password", "copy-password", "password-confirm", "save-local", "send-email", "protect-button", "SUMMARY"]) {
         assert.ok(reached.has(id), `${id} cannot be reached with Tab`);
       }
-      assert.equal(order[0], "choose-files", "the first Tab stop is not the file button");
+      // The selected tab of the two ways of working, then the file button.
+      assert.deepEqual(order.slice(0, 2), ["tab-shared", "choose-files"], "the first Tab stops are not the mode tab and the file button");
       assert.equal(order[order.indexOf("SUMMARY") + 1], "shutdown-button", "«Chiudi programma» is not the last control");
 
       await page.focus("#save-local");
