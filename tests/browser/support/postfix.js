@@ -6,6 +6,7 @@
 const { spawn } = require("node:child_process");
 const path = require("node:path");
 const readline = require("node:readline");
+const { accountOf } = require("./smtp.js");
 
 class PostfixServer {
   // `mailboxes`: the local parts that get a mailbox; `sizeLimit`: the
@@ -37,15 +38,7 @@ class PostfixServer {
 
   // A settings record for the server's account over STARTTLS.
   account(changes = {}) {
-    return {
-      smtp_server: "localhost",
-      smtp_port: this.info.port,
-      smtp_user: this.info.user,
-      smtp_pass: this.info.password,
-      cc_email: "",
-      send_password_email: false,
-      ...changes,
-    };
+    return accountOf(this.info, changes);
   }
 
   // { localPart: [{ message_id, subject, to, text, attachments: [{ filename,

@@ -6,6 +6,24 @@ const { spawn } = require("node:child_process");
 const path = require("node:path");
 const readline = require("node:readline");
 
+// A settings record for the account of a test server that printed `info`
+// ({ port, user, password }); `changes` override.
+function accountOf(info, changes = {}) {
+  return {
+    smtp_server: "localhost",
+    smtp_port: info.port,
+    smtp_user: info.user,
+    smtp_pass: info.password,
+    cc_email: "",
+    email_subject: "File PDF Protetto",
+    email_body: "In allegato il file PDF protetto da password, come richiesto.",
+    send_password_email: false,
+    password_subject: "Password di sblocco PDF",
+    password_body: "La password per sbloccare il PDF ricevuto è: {password}",
+    ...changes,
+  };
+}
+
 class SmtpServer {
   // `mode`: how the server behaves (tests/mail/mail_server.py's modes).
   static async start(mode = "normal") {
@@ -30,19 +48,7 @@ class SmtpServer {
 
   // A settings record for the server's account; `changes` override.
   account(changes = {}) {
-    return {
-      smtp_server: "localhost",
-      smtp_port: this.info.port,
-      smtp_user: this.info.user,
-      smtp_pass: this.info.password,
-      cc_email: "",
-      email_subject: "File PDF Protetto",
-      email_body: "In allegato il file PDF protetto da password, come richiesto.",
-      send_password_email: false,
-      password_subject: "Password di sblocco PDF",
-      password_body: "La password per sbloccare il PDF ricevuto è: {password}",
-      ...changes,
-    };
+    return accountOf(this.info, changes);
   }
 
   // [{ mail_from, rcpt_tos, data (Buffer) }] received so far.
@@ -57,4 +63,4 @@ class SmtpServer {
   }
 }
 
-module.exports = { SmtpServer };
+module.exports = { SmtpServer, accountOf };
