@@ -20,7 +20,9 @@ is accepted, so that curl would try a second connection), "greeting_250"
 with 354, then nothing more is read, so the client's message fills the
 connection and stops), "slow_data" (each message is answered 3 seconds after
 its end, as a busy server may), "refuse_data" (each message is refused at
-its end with 554, as a spam filter does, and none is kept).
+its end with 554, as a spam filter does, and none is kept),
+"gmail_app_password" (every AUTH is refused with the reply of two lines
+that Gmail sends when the account wants an app password).
 SilentServer accepts connections and never says a word.
 """
 
@@ -35,6 +37,11 @@ USER = "mittente@example.com"
 PASSWORD = "segreta-Passw0rd"
 SMALL_LIMIT = 2000
 ROOMY_LIMIT = 10 * 1024 * 1024
+# As Gmail answered AUTH in https://github.com/Der-Henning/tgtg/issues/517.
+GMAIL_APP_PASSWORD_REPLY = (
+    "534-5.7.9 Application-specific password required. For more information, go to\r\n"
+    "534 5.7.9  https://support.google.com/mail/?p=InvalidSecondFactor "
+    "ffacd0b85a97d-368119970e7sm1809147f8f.21 - gsmtp")
 
 
 class Session:
@@ -139,6 +146,8 @@ class MailServer:
         login = auth_data.login.decode()
         password = auth_data.password.decode()
         smtp.record.auth.append((mechanism, login, password, smtp.record.tls))
+        if self.mode == "gmail_app_password":
+            return AuthResult(success=False, handled=False, message=GMAIL_APP_PASSWORD_REPLY)
         ok = login == USER and password == PASSWORD
         return AuthResult(success=ok, handled=False)  # handled=False: aiosmtpd sends the 535
 

@@ -4,8 +4,9 @@
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const net = require("node:net");
+const path = require("node:path");
 const { describe, test } = require("node:test");
-const { chooseFiles, fillPassword, pdfFile } = require("../support/actions.js");
+const { chooseFiles, fillPassword, pdfFile, tempDir } = require("../support/actions.js");
 const { screenshot } = require("../support/browser.js");
 const { SmtpServer } = require("../support/smtp.js");
 const { withPage } = require("../support/session.js");
@@ -233,10 +234,21 @@ describe("settings panel", () => {
 
   test("a failed connection test says in Italian what to check, with the program's message below", async () => {
     const smtp = await SmtpServer.start();
+    const gmail = await SmtpServer.start("gmail_app_password");
     const closed = await freePort();
+    // The program trusts both test servers' CAs.
+    const trust = tempDir();
+    const caFile = path.join(trust, "ca.pem");
+    fs.writeFileSync(caFile, [smtp.info.ca, gmail.info.ca].map((ca) => fs.readFileSync(ca, "utf8")).join(""));
+    // `detail`: what the program's message must carry of the server's reply.
     const cases = [
       { server: "localhost", port: closed, guidance: /Il server SMTP non risponde/ },
       { server: "smtp.nessun-nome.invalid", port: 587, guidance: /Il nome del server SMTP non esiste/ },
+      {
+        server: "localhost", port: gmail.info.port,
+        guidance: /Gmail chiede una password per le app, .* myaccount\.google\.com\/apppasswords/,
+        detail: /534 5\.7\.9 +https:\/\/support\.google\.com\/mail\/\?p=InvalidSecondFactor .* - gsmtp/,
+      },
       { server: "localhost", port: smtp.info.port, pass: "sbagliata", guidance: /ha rifiutato l'accesso/ },
     ];
     try {
@@ -253,14 +265,19 @@ describe("settings panel", () => {
           await page.waitForSelector("#settings-status.status-error");
           assert.match(await page.textContent("#settings-status"), c.guidance, message);
           assert.equal(await page.textContent("#settings-status .status-detail .details-text"), message);
+          if (c.detail) {
+            assert.match(message, c.detail);
+          }
         }
         // And the account as it should be.
         await page.fill("#smtp_pass", smtp.info.password);
         await page.click("#test-smtp");
         assert.equal(await waitForMessage(page), "Connessione SMTP verificata con successo.");
-      }, { prepare: (program) => { program.env.SSL_CERT_FILE = smtp.info.ca; } });
+      }, { prepare: (program) => { program.env.SSL_CERT_FILE = caFile; } });
     } finally {
       await smtp.stop();
+      await gmail.stop();
+      fs.rmSync(trust, { recursive: true, force: true });
     }
   });
 
