@@ -34,6 +34,8 @@ import threading
 from aiosmtpd.smtp import SMTP, AuthResult
 
 USER = "mittente@example.com"
+# A login that is a plain name, as some services use; it logs in as well.
+NAME_LOGIN = "mittente"
 PASSWORD = "segreta-Passw0rd"
 SMALL_LIMIT = 2000
 ROOMY_LIMIT = 10 * 1024 * 1024
@@ -148,7 +150,7 @@ class MailServer:
         smtp.record.auth.append((mechanism, login, password, smtp.record.tls))
         if self.mode == "gmail_app_password":
             return AuthResult(success=False, handled=False, message=GMAIL_APP_PASSWORD_REPLY)
-        ok = login == USER and password == PASSWORD
+        ok = login in (USER, NAME_LOGIN) and password == PASSWORD
         return AuthResult(success=ok, handled=False)  # handled=False: aiosmtpd sends the 535
 
     def _tls_context(self):
