@@ -54,7 +54,10 @@ const GUIDANCE = [
   [/\b554\b/, REFUSED_BY_RULES],
   [/certificate has expired|certificate expired/i, "Il certificato del server SMTP è scaduto: il gestore del server deve rinnovarlo; fino ad allora l'invio non è sicuro e non avviene."],
   [/subject name|does not match target host|hostname mismatch|host name mismatch|no alternative certificate/i, "Il certificato del server SMTP non vale per il nome indicato: scrivi in «Server SMTP» il nome esatto del server, quello del suo certificato."],
-  [/local issuer|self[- ]signed|unknown ca|unable to get issuer|certificate verify failed|certificate problem/i, "Il certificato del server SMTP non è firmato da un'autorità riconosciuta da questo computer: controlla il nome del server; se è quello giusto, il gestore del server deve usare un certificato valido."],
+  [/local issuer|self[- ]signed|unknown ca|unable to get issuer/i, "Il certificato del server SMTP non è firmato da un'autorità riconosciuta da questo computer: controlla il nome del server; se è quello giusto, il gestore del server deve usare un certificato valido."],
+  // Any other reason of the verification (not yet valid, revoked, not for
+  // a server), after libcurl's name for a refused certificate.
+  [/peer certificate|certificate problem|certificate verify failed/i, "Il certificato del server SMTP non è valido (il motivo è in «Dettagli»): se il nome del server è giusto, il gestore del server deve correggere il certificato; fino ad allora l'invio non è sicuro e non avviene."],
   [/resolve host|resolve host name/i, "Il nome del server SMTP non esiste: controlla come è scritto nelle impostazioni e-mail."],
   [/timed? ?out|timeout/i, "Il server SMTP non ha risposto in tempo: controlla la porta (587 per STARTTLS, 465 per TLS) e la connessione a Internet."],
   [/connect to server|failed to connect|connection refused|connessione al server SMTP si è interrotta/i, "Il server SMTP non risponde: controlla il nome del server e la porta nelle impostazioni e-mail."],
