@@ -10,6 +10,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 include=$(mktemp -d)
 trap 'rm -rf "$include"' EXIT
 ln -s /usr/include/Poco "$include/Poco"
+ln -s /usr/include/x86_64-linux-gnu/curl "$include/curl"
 echo '#include <winsock2.h>' > "$include/Winsock2.h"
 echo '#include <iphlpapi.h>' > "$include/Iphlpapi.h"
 for f in $(find "$here/src" -name '*_windows.cpp' | sort); do

@@ -153,6 +153,15 @@ std::string first_mailbox(const std::string& from) {
   return mailboxes.empty() ? std::string() : mailboxes.front();
 }
 
+bool is_bare_address(const std::string& text) {
+  try {
+    const std::vector<std::string> addresses = whole_address_list("From", text);
+    return addresses.size() == 1 && addresses.front() == text;
+  } catch (const std::invalid_argument&) {
+    return false;  // no address list at all
+  }
+}
+
 std::vector<std::string> whole_address_list(const char* header, const std::string& list) {
   init_gmime();
   // The parser reads up to a NUL byte only; what follows it would be lost.

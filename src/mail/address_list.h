@@ -12,6 +12,10 @@
 // when more follows (the login name may be a plain name); empty when none.
 std::string first_mailbox(const std::string& from);
 
+// True when `text` is one address alone (local-part@domain), as a login that
+// is an address is; a display name, a list or blanks around it make it false.
+bool is_bare_address(const std::string& text);
+
 // The addresses of the mailboxes of `list`, groups flattened, in their
 // order. `list` must be an RFC 5322 address list as a whole, since every
 // recipient typed is either mailed or refused: anything the parser would

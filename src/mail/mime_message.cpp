@@ -21,6 +21,7 @@ using Owned = std::unique_ptr<T, Unref>;
 void refuse_header_line_breaks(const MailHeaders& headers) {
   refuse_line_breaks("Subject", headers.subject);
   refuse_line_breaks("From", headers.from);
+  refuse_line_breaks("From", headers.sender_name);
   refuse_line_breaks("To", headers.to);
   if (headers.cc) refuse_line_breaks("Cc", *headers.cc);
 }
@@ -64,13 +65,29 @@ std::string message_id(const std::string& sender) {
   return id + "@" + sender_domain(sender);
 }
 
+// From as `headers` give it: the sender's name before the login address, or
+// the login as it stands.
+void set_from(GMimeMessage* message, const MailHeaders& headers) {
+  if (headers.sender_name.empty() || !is_bare_address(headers.from)) {
+    g_mime_object_set_header(GMIME_OBJECT(message), "From", headers.from.c_str(), "utf-8");
+    return;
+  }
+  // A mailbox rather than a header text: the library quotes the name where
+  // it needs it and encodes it in the mailbox's own charset, which the
+  // header's charset would not set.
+  Owned<InternetAddress> mailbox(
+      internet_address_mailbox_new(headers.sender_name.c_str(), headers.from.c_str()));
+  internet_address_set_charset(mailbox.get(), "utf-8");
+  internet_address_list_add(g_mime_message_get_from(message), mailbox.get());
+}
+
 // Headers in the order the e-mail gives them; the MIME headers follow.
 Owned<GMimeMessage> new_message(const MailHeaders& headers, const std::string& id) {
   Owned<GMimeMessage> message(g_mime_message_new(FALSE));
   GMimeObject* object = GMIME_OBJECT(message.get());
   // An explicit charset, or the library would pick iso-8859-1 where it can.
   g_mime_message_set_subject(message.get(), headers.subject.c_str(), "utf-8");
-  g_mime_object_set_header(object, "From", headers.from.c_str(), "utf-8");
+  set_from(message.get(), headers);
   g_mime_object_set_header(object, "To", headers.to.c_str(), "utf-8");
   if (headers.cc) g_mime_object_set_header(object, "Cc", headers.cc->c_str(), "utf-8");
   GDateTime* now = g_date_time_new_now_local();

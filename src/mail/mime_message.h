@@ -18,6 +18,10 @@ struct MailHeaders {
   std::string from;               // address list; its first address is the sender
   std::string to;                 // address list, whole
   std::optional<std::string> cc;  // address list, whole; no Cc header when absent
+  // The sender's display name: From is `sender_name <from>` when it is set
+  // and `from` is one bare address (a login that is a plain name stays the
+  // From as it stands). Non-ASCII goes out RFC 2047-encoded in UTF-8.
+  std::string sender_name = {};
 };
 
 // Throws std::invalid_argument naming `header` when `value` holds a line

@@ -16,10 +16,18 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// The sender's display name, a member beyond the ten that older settings
+// files do not have.
+std::string sender_name(const Json& settings) {
+  const auto name = settings.find("sender_name");
+  return name == settings.end() ? std::string() : setting_text(*name);
+}
+
 Email pdf_email(const Json& settings, const std::string& pdf, const std::string& filename,
                 const std::string& recipient) {
   MailHeaders headers{setting_text(settings.at("email_subject")),
-                      setting_text(settings.at("smtp_user")), recipient, std::nullopt};
+                      setting_text(settings.at("smtp_user")), recipient, std::nullopt,
+                      sender_name(settings)};
   if (is_set(settings.at("cc_email"))) headers.cc = setting_text(settings.at("cc_email"));
   const std::string& body = body_text(settings.at("email_body"), "email_body");
   return compose_pdf_email(headers, body, pdf, filename);
@@ -28,7 +36,8 @@ Email pdf_email(const Json& settings, const std::string& pdf, const std::string&
 Email password_email(const Json& settings, const std::string& recipient,
                      const std::string& password) {
   const MailHeaders headers{setting_text(settings.at("password_subject")),
-                            setting_text(settings.at("smtp_user")), recipient, std::nullopt};
+                            setting_text(settings.at("smtp_user")), recipient, std::nullopt,
+                            sender_name(settings)};
   const std::string& body = body_text(settings.at("password_body"), "password_body");
   return compose_text_email(headers, insert_password(body, password));
 }

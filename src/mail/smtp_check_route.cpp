@@ -13,7 +13,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // The new record, from the body alone: the ten members in their order, a
-// default only where a member is absent, the port as a JSON number.
+// default only where a member is absent, the port as a JSON number; then
+// the page's members that the body holds.
 Json posted_settings(const Json& body) {
   if (!body.is_object()) throw HttpError{500};
   // An absent account member is null; any other takes its default.
@@ -26,6 +27,10 @@ Json posted_settings(const Json& body) {
     record[key] = posted != body.end() ? *posted : fallback;
   }
   record["smtp_port"] = convert_port(record["smtp_port"]);
+  for (const char* key : kPageMembers) {
+    const auto posted = body.find(key);
+    if (posted != body.end()) record[key] = *posted;
+  }
   return record;
 }
 

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include <curl/curl.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include "mail/smtp_trace.h"
+#include "mail/trust_store.h"
 
 struct SmtpSession::Connection {
   CURL* curl = nullptr;
@@ -63,17 +63,6 @@ int on_socket(void* connection, curl_socket_t, curlsocktype) {
   return CURL_SOCKOPT_ERROR;
 }
 
-// curl brings its own CA bundle; the system's store (and SSL_CERT_FILE)
-// is what the server must verify against. A default location that does not
-// exist (on Windows, a folder of the machine that built OpenSSL, read as a
-// URI) leaves errors in the thread's queue, and curl would report the first
-// of them in place of the verification's own reason.
-CURLcode on_ssl_context(CURL*, void* ssl_context, void*) {
-  SSL_CTX_set_default_verify_paths(static_cast<SSL_CTX*>(ssl_context));
-  ERR_clear_error();
-  return CURLE_OK;
-}
-
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 struct Upload {
@@ -99,10 +88,27 @@ bool refuses_size(const std::string& refusal) {
   return refusal.compare(0, 3, "552") == 0 || refusal.find(" 5.3.4") != std::string::npos;
 }
 
+// Why the verification refused the server's certificate, in OpenSSL's
+// words ("unable to get local issuer certificate", "self-signed
+// certificate", "certificate has expired"), after curl's own name for the
+// failure; empty when no verification refused it. curl's message would
+// otherwise name the first error that OpenSSL queued during the handshake,
+// which need not be the verification's. Before a verification has run, and
+// for a host name that does not match (which curl checks itself, with its
+// own message), curl reports X509_V_ERR_UNSPECIFIED.
+std::string verification_failure(const Connection& c, CURLcode code) {
+  long result = X509_V_OK;
+  curl_easy_getinfo(c.curl, CURLINFO_SSL_VERIFYRESULT, &result);
+  if (result == X509_V_OK || result == X509_V_ERR_UNSPECIFIED) return std::string();
+  return std::string(curl_easy_strerror(code)) + ": " + X509_verify_cert_error_string(result);
+}
+
 [[noreturn]] void fail(const Connection& c, CURLcode code) {
+  const std::string refused_certificate = verification_failure(c, code);
   std::string text = c.refused_socket ? "La connessione al server SMTP si è interrotta."
-                     : c.error[0]     ? c.error
-                                      : curl_easy_strerror(code);
+                     : !refused_certificate.empty() ? refused_certificate
+                     : c.error[0]                   ? c.error
+                                                    : curl_easy_strerror(code);
   const std::string refusal = c.trace.last_refusal();
   if (!refusal.empty()) text += " (" + refusal + ")";
   if (refuses_size(refusal)) throw MessageTooLarge(text);
@@ -171,9 +177,7 @@ void configure(Connection& c, const char* scheme, const std::string& user,
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, scheme);
   // TLS or fail: STARTTLS on "smtp", and no plain fallback on either.
   curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, on_ssl_context);
-  // On Windows, the system's store is the certificate store of Windows.
-  curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+  trust_system_store(curl);
   curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
   curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

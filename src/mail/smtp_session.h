@@ -4,9 +4,10 @@
 // never kept, pooled or shared between requests. All e-mails of a session go
 // over its one connection: once it is open, no further connection is made,
 // so nothing can go out in a second session without TLS or login.
-// Every failure throws std::runtime_error with the client's own text and,
-// where the server gave one, its refusal line; a message too large for the
-// server throws MessageTooLarge, and a refusal for now TemporaryRefusal.
+// Every failure throws std::runtime_error with the client's own text (for a
+// certificate that the verification refused, its reason in OpenSSL's words)
+// and, where the server gave one, its refusal line; a message too large for
+// the server throws MessageTooLarge, and a refusal for now TemporaryRefusal.
 #pragma once
 
 #include <cstdint>
@@ -62,10 +63,11 @@ class SmtpSession {
 
 // Connects to `server` at `port`, reads the greeting (220), EHLO, STARTTLS
 // with the server's certificate and host name verified against the system's
-// trust store, EHLO again, AUTH with `user` and `password`. On port 465 the
-// TLS handshake, with the same verification, comes first instead, and the
-// session goes on from the greeting without STARTTLS. Without a server it
-// fails before any connection; a failure after connecting closes first.
+// trust store (trust_store.h), EHLO again, AUTH with `user` and `password`.
+// On port 465 the TLS handshake, with the same verification, comes first
+// instead, and the session goes on from the greeting without STARTTLS.
+// Without a server it fails before any connection; a failure after
+// connecting closes first.
 std::unique_ptr<SmtpSession> open_smtp_session(const std::string& server, std::int64_t port,
                                                const std::string& user,
                                                const std::string& password);

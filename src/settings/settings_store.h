@@ -22,6 +22,11 @@ struct SettingsNotWritten : std::runtime_error {
 // The ten members with their defaults, in their fixed order.
 nlohmann::ordered_json default_settings();
 
+// The members beyond the ten that the page saves as well: the mail service
+// chosen in the panel and the sender's display name. They have no default
+// and are stored after the ten, each once the page has sent it.
+inline constexpr const char* kPageMembers[] = {"smtp_provider", "sender_name"};
+
 // The stored record merged over the defaults, with smtp_pass unsealed;
 // never fails and never writes settings.json. Members keep the JSON type
 // they were stored with; members of other names follow the ten in file

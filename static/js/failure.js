@@ -8,24 +8,60 @@
 // own; a reply without them (from an older program) is placed by the steps
 // that were asked for.
 
+const WRONG_LOGIN = "Il server SMTP ha rifiutato l'accesso: controlla utente e password nelle impostazioni e-mail.";
+const REFUSED_BY_RULES = "Il server di posta ha rifiutato il messaggio per le sue regole (per esempio lo ha preso per posta indesiderata): riprova più tardi o chiedi al gestore della posta.";
+const GMAIL_APP_PASSWORDS = "myaccount.google.com/apppasswords (serve la verifica in due passaggi attiva)";
+const ASK_FOR_SMTP_AUTH = "chiedi all'amministratore della posta dell'organizzazione di abilitare SMTP AUTH per questa casella";
+
 // The mail server's replies and the TLS layer's texts, most specific first:
-// an enhanced status code decides before the basic code it refines.
+// an enhanced status code, with the provider's own words where the code
+// alone means less, decides before the basic code it refines. Of a reply of
+// several lines the program's text carries only the last, so each pattern
+// holds for that line alone (Gmail puts its words on the first line and
+// only the code, a help link and "gsmtp" on the last).
 const GUIDANCE = [
   [/Server SMTP non impostato/, "Nessun server SMTP è impostato: scrivi il nome del server in «Server SMTP» nelle impostazioni e-mail e salvale."],
   [/Saluto del server SMTP inatteso/, "Il server SMTP ha risposto in modo inatteso: controlla il nome del server e la porta (587 per STARTTLS, 465 per TLS)."],
   [/smesso di ricevere il messaggio/, "Il server SMTP ha smesso di ricevere il messaggio a metà: riprova più tardi; se succede di nuovo, controlla la connessione a Internet."],
-  [/\b5\.7\.8\b|\b535\b|login denied|authentication failed/i, "Il server SMTP ha rifiutato l'accesso: controlla utente e password nelle impostazioni e-mail."],
+  // Gmail takes no account password from a mail program: 5.7.9 when the
+  // account has two-step verification, 5.7.8 for a password it refuses.
+  [/\b5\.7\.9\b[^]*(?:gsmtp|google\.com)|application-specific password/i, `Gmail chiede una password per le app, non la password dell'account: creala su ${GMAIL_APP_PASSWORDS} e scrivila in «Password SMTP» nelle impostazioni e-mail.`],
+  [/\b5\.7\.8\b[^]*(?:gsmtp|google\.com)/i, `Gmail non ha accettato utente e password: in «Utente» va l'indirizzo Gmail completo e in «Password SMTP» una password per le app, creata su ${GMAIL_APP_PASSWORDS}, non la password dell'account.`],
+  // Microsoft 365 says 5.7.139 when the organisation's settings refuse a
+  // login with a password (SMTP AUTH off for the tenant or the mailbox,
+  // security defaults), whatever the password; only its "credentials were
+  // incorrect" is about the password.
+  [/\b5\.7\.139\b[^]*credentials were incorrect/i, WRONG_LOGIN],
+  [/\b5\.7\.139\b/, `Microsoft 365 non permette a questa casella di accedere con una password per inviare (SMTP AUTH), qualunque password si scriva: ${ASK_FOR_SMTP_AUTH}.`],
+  [/\b5\.7\.30\b[^]*basic authentication/i, "Microsoft 365 non accetta più l'accesso con una password per inviare (SMTP AUTH): chiedi all'amministratore della posta dell'organizzazione un altro server SMTP da usare per questa casella."],
+  [/\b5\.7\.3\b[^]*authentication unsuccessful/i, `Microsoft 365 ha rifiutato l'accesso: controlla utente e password nelle impostazioni e-mail; se sono giusti, ${ASK_FOR_SMTP_AUTH}.`],
+  // The sender is the login ("Utente"), and these servers take no other.
+  [/\b5\.2\.252\b|\b5\.7\.60\b|SendAsDenied|not allowed to send as|permissions to send as this sender|sender address rejected: not (?:logged in|owned by)/i, "Il server di posta accetta solo e-mail che hanno come mittente la casella stessa: scrivi in «Utente» l'indirizzo completo della casella (è anche il mittente), non un alias né un altro indirizzo."],
+  [/\b5\.4\.5\b[^]*(?:gsmtp|google\.com|daily|quota)|SubmissionQuotaExceeded|\b5\.1\.90\b|daily limit/i, "L'account di posta ha raggiunto il numero di invii consentiti in un giorno: riprova domani."],
+  // Microsoft's throttling (4.3.2, 4.7.500-699), Aruba PEC's temporary
+  // block, and Aruba's refusal for too many messages, which follows its
+  // 22-character session code.
+  [/\b4\.3\.2\b|\b4\.7\.[56]\d\d\b|concurrent connections|bloccato temporaneamente|\b[0-9A-Za-z]{22} policy violation\b/i, "Il server di posta ha ricevuto troppi messaggi o connessioni in poco tempo: aspetta qualche minuto, poi riprova."],
+  [/STARTTLS command first/i, "Il server SMTP vuole una connessione cifrata prima dell'invio: usa la porta 587 (STARTTLS) o 465 (TLS) nelle impostazioni e-mail."],
+  [/authentication required|WantAuthError/i, "Il server SMTP chiede l'accesso prima dell'invio: scrivi utente e password nelle impostazioni e-mail."],
+  // Aruba's refusal of a sender reported as spam is a 552, the code of a
+  // message too large.
+  [/spam detected/i, REFUSED_BY_RULES],
+  [/\b5\.7\.8\b|\b535\b|login denied|authentication failed/i, WRONG_LOGIN],
   [/\b5\.3\.4\b|\b552\b|too large|exceeds .*limit/i, "Il messaggio è troppo grande per il server di posta: invia il file in un altro modo oppure riducine le dimensioni."],
   [/\b5\.1\.1\b|user unknown|unknown user|no such user/i, "Il server di posta non conosce uno dei destinatari: controlla come sono scritti gli indirizzi."],
   [/\b421\b/, "Il server di posta non è disponibile in questo momento: riprova tra qualche minuto."],
-  [/\b554\b/, "Il server di posta ha rifiutato il messaggio per le sue regole (per esempio lo ha preso per posta indesiderata): riprova più tardi o chiedi al gestore della posta."],
+  [/\b554\b/, REFUSED_BY_RULES],
   [/certificate has expired|certificate expired/i, "Il certificato del server SMTP è scaduto: il gestore del server deve rinnovarlo; fino ad allora l'invio non è sicuro e non avviene."],
   [/subject name|does not match target host|hostname mismatch|host name mismatch|no alternative certificate/i, "Il certificato del server SMTP non vale per il nome indicato: scrivi in «Server SMTP» il nome esatto del server, quello del suo certificato."],
-  [/local issuer|self[- ]signed|unknown ca|unable to get issuer|certificate verify failed|certificate problem/i, "Il certificato del server SMTP non è firmato da un'autorità riconosciuta da questo computer: controlla il nome del server; se è quello giusto, il gestore del server deve usare un certificato valido."],
+  [/local issuer|self[- ]signed|unknown ca|unable to get issuer/i, "Il certificato del server SMTP non è firmato da un'autorità riconosciuta da questo computer: controlla il nome del server; se è quello giusto, il gestore del server deve usare un certificato valido."],
+  // Any other reason of the verification (not yet valid, revoked, not for
+  // a server), after libcurl's name for a refused certificate.
+  [/peer certificate|certificate problem|certificate verify failed/i, "Il certificato del server SMTP non è valido (il motivo è in «Dettagli»): se il nome del server è giusto, il gestore del server deve correggere il certificato; fino ad allora l'invio non è sicuro e non avviene."],
   [/resolve host|resolve host name/i, "Il nome del server SMTP non esiste: controlla come è scritto nelle impostazioni e-mail."],
   [/timed? ?out|timeout/i, "Il server SMTP non ha risposto in tempo: controlla la porta (587 per STARTTLS, 465 per TLS) e la connessione a Internet."],
   [/connect to server|failed to connect|connection refused|connessione al server SMTP si è interrotta/i, "Il server SMTP non risponde: controlla il nome del server e la porta nelle impostazioni e-mail."],
-  [/authentication|\bAUTH\b/i, "Il server SMTP ha rifiutato l'accesso: controlla utente e password nelle impostazioni e-mail."],
+  [/authentication|\bAUTH\b/i, WRONG_LOGIN],
   [/RCPT|recipient|\b55[0-3]\b/i, "Il server SMTP ha rifiutato un destinatario: controlla gli indirizzi."],
   [/SSL|TLS/i, "La connessione cifrata con il server SMTP non è riuscita: controlla il nome del server e la porta."],
 ];

@@ -1,9 +1,10 @@
 // The settings panel: every setting of the mail account and of the two
-// e-mails, saved with POST /save_settings or tried with POST /test_smtp
-// (which stores them too). The port and the Cc list are checked before
-// either goes out; edits not stored yet are marked, because the mail step
-// of a protect request reads the stored settings, not the panel. A
-// connection test can be called off while it waits on a silent server.
+// e-mails, with the mail service chosen and the sender's name, saved with
+// POST /save_settings or tried with POST /test_smtp (which stores them
+// too). The port and the Cc list are checked before either goes out; edits
+// not stored yet are marked, because the mail step of a protect request
+// reads the stored settings, not the panel. A connection test can be called
+// off while it waits on a silent server.
 
 import { hold, track } from "./activity.js";
 import { postJson } from "./api.js";
@@ -12,9 +13,10 @@ import { mailGuidance } from "./failure.js";
 import { clearOnEdit, showFieldError } from "./field-error.js";
 import { rememberSizeLimit } from "./mail-size.js";
 import { setupVisibilityToggle } from "./password.js";
+import { setupProviderChoice } from "./provider-choice.js";
 import { showStatus } from "./status.js";
 
-const TEXT_KEYS = ["smtp_server", "smtp_user", "smtp_pass", "cc_email", "email_subject", "email_body", "password_subject", "password_body"];
+const TEXT_KEYS = ["smtp_provider", "smtp_server", "smtp_user", "smtp_pass", "sender_name", "cc_email", "email_subject", "email_body", "password_subject", "password_body"];
 
 const byId = (id) => document.getElementById(id);
 
@@ -111,6 +113,8 @@ export function setupSettings() {
   const testButton = byId("test-smtp");
   const cancelButton = byId("cancel-test");
   let testing = null;
+  // Before the stored state is taken: it sets the choice the page shows.
+  setupProviderChoice();
   setupVisibilityToggle(byId("toggle-smtp-pass"), byId("smtp_pass"));
   clearOnEdit(byId("smtp_port"), byId("cc_email"));
   markStored();

@@ -26,7 +26,9 @@ its end with 554, as a spam filter does, and none is kept),
 greeting is "421 4.7.0 Try again later", and the server closes the
 connection), "temporary_third" (the third message, counted across
 connections, is answered "421 4.7.0 Try again later", is not kept, and the
-connection is closed; every other message is accepted).
+connection is closed; every other message is accepted),
+"gmail_app_password" (every AUTH is refused with the reply of two lines
+that Gmail sends when the account wants an app password).
 SilentServer accepts connections and never says a word.
 """
 
@@ -38,10 +40,17 @@ import threading
 from aiosmtpd.smtp import SMTP, AuthResult
 
 USER = "mittente@example.com"
+# A login that is a plain name, as some services use; it logs in as well.
+NAME_LOGIN = "mittente"
 PASSWORD = "segreta-Passw0rd"
 SMALL_LIMIT = 2000
 ROOMY_LIMIT = 10 * 1024 * 1024
 TRY_LATER = "4.7.0 Try again later"
+# As Gmail answered AUTH in https://github.com/Der-Henning/tgtg/issues/517.
+GMAIL_APP_PASSWORD_REPLY = (
+    "534-5.7.9 Application-specific password required. For more information, go to\r\n"
+    "534 5.7.9  https://support.google.com/mail/?p=InvalidSecondFactor "
+    "ffacd0b85a97d-368119970e7sm1809147f8f.21 - gsmtp")
 
 
 class Session:
@@ -158,7 +167,9 @@ class MailServer:
         login = auth_data.login.decode()
         password = auth_data.password.decode()
         smtp.record.auth.append((mechanism, login, password, smtp.record.tls))
-        ok = login == USER and password == PASSWORD
+        if self.mode == "gmail_app_password":
+            return AuthResult(success=False, handled=False, message=GMAIL_APP_PASSWORD_REPLY)
+        ok = login in (USER, NAME_LOGIN) and password == PASSWORD
         return AuthResult(success=ok, handled=False)  # handled=False: aiosmtpd sends the 535
 
     def _tls_context(self):

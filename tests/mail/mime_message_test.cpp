@@ -46,6 +46,7 @@ TEST(MimeMessage, RefusesLineBreaksInEveryHeader) {
       {"From", [](MailHeaders& h, const std::string& v) { h.from = v; }},
       {"To", [](MailHeaders& h, const std::string& v) { h.to = v; }},
       {"Cc", [](MailHeaders& h, const std::string& v) { h.cc = v; }},
+      {"From", [](MailHeaders& h, const std::string& v) { h.sender_name = v; }},
   };
   for (const Case& c : cases) {
     for (const char* value : {"x@example.com\r\nBcc: y@example.com", "a\nb", "a\rb"}) {
@@ -76,6 +77,37 @@ TEST(MimeMessage, HeadersInOrderCcOnlyWhenGiven) {
   names = header_names(compose_pdf_email(h, "t", "%PDF", "a.pdf").message);
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
             (std::vector<std::string>{"Subject", "From", "To", "Cc"}));
+}
+
+// The sender's name stands before a login that is an address, quoted or
+// encoded as the header needs; any other login stays the From as it is.
+TEST(MimeMessage, FromCarriesTheSendersName) {
+  const struct {
+    const char* name;
+    const char* from;
+    const char* header;
+    const char* sender;
+  } cases[] = {
+      {"Ufficio Paghe", "paghe@ditta.it", "From: Ufficio Paghe <paghe@ditta.it>", "paghe@ditta.it"},
+      {"Uffició Paghe", "paghe@ditta.it", "From: =?UTF-8?b?VWZmaWNpw7M=?= Paghe <paghe@ditta.it>",
+       "paghe@ditta.it"},
+      {"Rossi, Mario \"MR\"", "m@x.it", "From: \"Rossi, Mario \\\"MR\\\"\" <m@x.it>", "m@x.it"},
+      {"", "paghe@ditta.it", "From: paghe@ditta.it", "paghe@ditta.it"},
+      {"Ufficio Paghe", "utente", "From: utente", "utente"},
+      {"Ufficio Paghe", "Mittente <m@x.it>", "From: Mittente <m@x.it>", "m@x.it"},
+  };
+  for (const auto& c : cases) {
+    MailHeaders h = headers();
+    h.from = c.from;
+    h.sender_name = c.name;
+    for (const Email& email :
+         {compose_text_email(h, "t"), compose_pdf_email(h, "t", "%PDF", "a.pdf")}) {
+      EXPECT_NE(head_of(email.message).find(std::string("\r\n") + c.header + "\r\n"),
+                std::string::npos)
+          << head_of(email.message);
+      EXPECT_EQ(email.sender, c.sender);
+    }
+  }
 }
 
 TEST(MimeMessage, EnvelopeFromTheAddressLists) {

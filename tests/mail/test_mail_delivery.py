@@ -15,7 +15,8 @@ import unittest
 
 from mail_fixture import ProgramCase, account
 import pdf_fixtures  # noqa: E402  (found through mail_fixture's path)
-from mail_server import PASSWORD, ROOMY_LIMIT, USER, MailServer, SilentServer, free_port
+from mail_server import (NAME_LOGIN, PASSWORD, ROOMY_LIMIT, USER, MailServer, SilentServer,
+                         free_port)
 from program import header
 
 PDF_PASSWORD = "Apri {password} è"
@@ -318,6 +319,29 @@ class Delivery(MailCase):
         for mail in server.mails():
             self.assertEqual(mail["mail_options"], ["SIZE=%d" % len(mail["data"])])
 
+    def test_the_senders_name_stands_before_a_login_that_is_an_address(self):
+        cases = [
+            # sender_name, login, From as mail programs read it
+            ("Ufficio Paghe", USER, "Ufficio Paghe <%s>" % USER),
+            ("Uffici\u00f3 Paghe", USER, "Uffici\u00f3 Paghe <%s>" % USER),
+            ("Rossi, Mario", USER, '"Rossi, Mario" <%s>' % USER),
+            ("", USER, USER),
+            (None, USER, USER),
+            ("Ufficio Paghe", NAME_LOGIN, NAME_LOGIN),
+        ]
+        for name, login, expected in cases:
+            with self.subTest(sender_name=name, login=login):
+                with MailServer(self.certs.localhost) as server:
+                    self.write_settings(account(server.port, smtp_user=login, sender_name=name))
+                    self.assertDownload(self.encrypt())
+                for mail in server.mails():  # the PDF e-mail and the password e-mail
+                    self.assertEqual(mail["mail_from"], login)
+                    self.assertEqual(parse(mail)["From"], expected)
+                    raw = re.search(rb"^From: (.*)\r$", mail["data"], re.M).group(1)
+                    self.assertTrue(raw.isascii(), raw)
+                    if name and not name.isascii():
+                        self.assertIn(b"=?UTF-8?", raw)
+
     def test_non_ascii_subject_body_and_file_name(self):
         subject = "Documento è pronto \u2713"
         body = "Però: città, perché \u20ac\n.\nriga dopo un punto"
@@ -389,6 +413,8 @@ class Failures(MailCase):
             ("line break in subject", "normal", None, {"email_subject": "a\r\nBcc: x@example.com"},
              "Subject", False),
             ("line break in user", "normal", None, {"smtp_user": USER + "\n"}, "From", False),
+            ("line break in sender name", "normal", None,
+             {"sender_name": "Ufficio\r\nBcc: x@example.com"}, "From", False),
             ("line break in cc", "normal", None, {"cc_email": "c@example.com\rBcc: x@example.com"},
              "Cc", False),
             ("body not text", "normal", None, {"email_body": None}, "email_body", False),

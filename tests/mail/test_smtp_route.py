@@ -52,6 +52,16 @@ class TestSmtp(ProgramCase):
         self.assertEqual(self.unsealed_password(), PASSWORD)
         self.assertNotIn(PASSWORD, self.new_log())
 
+    def test_the_pages_own_members_are_stored_after_the_ten(self):
+        with MailServer(self.certs.localhost) as server:
+            body = {"sender_name": "Ufficio Paghe", "smtp_server": "localhost",
+                    "smtp_port": server.port, "smtp_user": USER, "smtp_pass": PASSWORD,
+                    "smtp_provider": "Altro", "extra": 1}
+            self.assertEqual(self.outcome(body), ("success", SUCCESS))
+        stored = self.stored_settings()
+        self.assertEqual(list(stored), KEYS + ["smtp_provider", "sender_name"])
+        self.assertEqual((stored["smtp_provider"], stored["sender_name"]), ("Altro", "Ufficio Paghe"))
+
     def test_success_tells_the_size_limit_that_the_server_announced(self):
         for mode, limit in (("normal", None), ("roomy", ROOMY_LIMIT)):
             with self.subTest(mode), MailServer(self.certs.localhost, mode) as server:

@@ -149,6 +149,23 @@ class SaveSettingsTest(unittest.TestCase):
         self.assertEqual(stored["zeta"], [1, {"x": None}])
         self.assertEqual(stored["alfa"], "\u00e0")
 
+    def test_the_pages_own_members_are_stored_after_the_ten_as_they_come(self):
+        self.write("settings.json", json.dumps({"zeta": 1, "sender_name": "vecchio"}))
+        self.save({"smtp_provider": "Gmail", "sender_name": "Uffici\u00f3 Paghe", "beta": 2})
+        stored = self.stored()
+        self.assertEqual(list(stored), list(DEFAULTS) + ["zeta", "sender_name", "smtp_provider"])
+        self.assertEqual(stored["sender_name"], "Uffici\u00f3 Paghe")
+        self.assertEqual(stored["smtp_provider"], "Gmail")
+        # A save without them keeps them; types stay as sent.
+        self.save({"smtp_server": "smtp.gmail.com"})
+        self.assertEqual(self.stored()["smtp_provider"], "Gmail")
+        for sent in ("Altro", None, 5, ["x"], {"a": True}):
+            with self.subTest(sent=sent):
+                self.save({"smtp_provider": sent, "sender_name": sent})
+                stored = self.stored()
+                self.assertEqual((stored["smtp_provider"], stored["sender_name"]), (sent, sent))
+                self.assertIs(type(stored["smtp_provider"]), type(sent))
+
     def test_types_are_kept(self):
         cases = [("587", "587"), (587, 587), (587.0, 587.0), (None, None), (True, True)]
         for sent, kept in cases:

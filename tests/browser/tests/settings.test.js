@@ -4,8 +4,9 @@
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const net = require("node:net");
+const path = require("node:path");
 const { describe, test } = require("node:test");
-const { chooseFiles, fillPassword, pdfFile } = require("../support/actions.js");
+const { chooseFiles, fillPassword, pdfFile, tempDir } = require("../support/actions.js");
 const { screenshot } = require("../support/browser.js");
 const { SmtpServer } = require("../support/smtp.js");
 const { withPage } = require("../support/session.js");
@@ -233,10 +234,21 @@ describe("settings panel", () => {
 
   test("a failed connection test says in Italian what to check, with the program's message below", async () => {
     const smtp = await SmtpServer.start();
+    const gmail = await SmtpServer.start("gmail_app_password");
     const closed = await freePort();
+    // The program trusts both test servers' CAs.
+    const trust = tempDir();
+    const caFile = path.join(trust, "ca.pem");
+    fs.writeFileSync(caFile, [smtp.info.ca, gmail.info.ca].map((ca) => fs.readFileSync(ca, "utf8")).join(""));
+    // `detail`: what the program's message must carry of the server's reply.
     const cases = [
       { server: "localhost", port: closed, guidance: /Il server SMTP non risponde/ },
       { server: "smtp.nessun-nome.invalid", port: 587, guidance: /Il nome del server SMTP non esiste/ },
+      {
+        server: "localhost", port: gmail.info.port,
+        guidance: /Gmail chiede una password per le app, .* myaccount\.google\.com\/apppasswords/,
+        detail: /534 5\.7\.9 +https:\/\/support\.google\.com\/mail\/\?p=InvalidSecondFactor .* - gsmtp/,
+      },
       { server: "localhost", port: smtp.info.port, pass: "sbagliata", guidance: /ha rifiutato l'accesso/ },
     ];
     try {
@@ -253,14 +265,19 @@ describe("settings panel", () => {
           await page.waitForSelector("#settings-status.status-error");
           assert.match(await page.textContent("#settings-status"), c.guidance, message);
           assert.equal(await page.textContent("#settings-status .status-detail .details-text"), message);
+          if (c.detail) {
+            assert.match(message, c.detail);
+          }
         }
         // And the account as it should be.
         await page.fill("#smtp_pass", smtp.info.password);
         await page.click("#test-smtp");
         assert.equal(await waitForMessage(page), "Connessione SMTP verificata con successo.");
-      }, { prepare: (program) => { program.env.SSL_CERT_FILE = smtp.info.ca; } });
+      }, { prepare: (program) => { program.env.SSL_CERT_FILE = caFile; } });
     } finally {
       await smtp.stop();
+      await gmail.stop();
+      fs.rmSync(trust, { recursive: true, force: true });
     }
   });
 
@@ -278,9 +295,94 @@ describe("settings panel", () => {
       assert.equal(await page.isDisabled("#test-smtp"), false);
       assert.deepEqual(Object.keys(bodies[0]).sort(), [
         "cc_email", "email_body", "email_subject", "password_body", "password_subject",
-        "send_password_email", "smtp_pass", "smtp_port", "smtp_server", "smtp_user",
+        "send_password_email", "sender_name", "smtp_pass", "smtp_port", "smtp_provider", "smtp_server",
+        "smtp_user",
       ]);
       assert.equal(bodies[0].smtp_port, 587);
+    });
+  });
+
+  test("picking a provider fills in its server and port and shows what it needs; editing either by hand makes it «Altro»", async () => {
+    const { OTHER, OTHER_NOTE, PROVIDERS } = await import("../../../static/js/providers.js");
+    await withPage(async ({ page }) => {
+      await page.click("#settings-panel summary");
+      assert.equal(await page.inputValue("#smtp_provider"), OTHER);
+      assert.equal((await page.textContent("#smtp_provider-note")).trim(), OTHER_NOTE);
+      // A message at the port goes with the value that replaces it.
+      await page.fill("#smtp_port", "abc");
+      await page.click("#save-settings");
+      assert.ok(await page.isVisible("#smtp_port-error"));
+      for (const provider of PROVIDERS) {
+        await page.selectOption("#smtp_provider", provider.name);
+        assert.equal(await page.inputValue("#smtp_server"), provider.server);
+        assert.equal(await page.inputValue("#smtp_port"), String(provider.port));
+        assert.equal(await page.isVisible("#smtp_port-error"), false);
+        assert.equal((await page.textContent("#smtp_provider-note")).trim(), `${provider.note} Istruzioni di ${provider.name}`);
+        assert.equal(await page.getAttribute("#smtp_provider-note a", "href"), provider.help);
+        assert.ok(await page.isVisible("#settings-unsaved"));
+      }
+      await screenshot(page, "14-provider-chosen");
+      for (const [field, typed] of [["#smtp_server", "smtp.altro.it"], ["#smtp_port", "2525"]]) {
+        await page.selectOption("#smtp_provider", "Gmail");
+        await page.fill(field, typed);
+        assert.equal(await page.inputValue("#smtp_provider"), OTHER, `${field} edited`);
+        assert.equal((await page.textContent("#smtp_provider-note")).trim(), OTHER_NOTE);
+        assert.equal(await page.inputValue(field), typed);
+      }
+    });
+  });
+
+  test("a login address of a listed service suggests it with a button, and only the button changes the fields", async () => {
+    await withPage(async ({ page }) => {
+      await page.click("#settings-panel summary");
+      await page.fill("#smtp_server", "smtp.vecchio.it");
+      await page.fill("#smtp_port", "25");
+      for (const user of ["mario", "mario@ditta.it"]) {
+        await page.fill("#smtp_user", user);
+        assert.equal(await page.isVisible("#provider-suggestion"), false, user);
+      }
+      await page.fill("#smtp_user", "mario.rossi@gmail.com");
+      assert.equal(await page.textContent("#provider-suggestion"), "Sembra un indirizzo Gmail: usare Gmail?");
+      assert.deepEqual(
+        [await page.inputValue("#smtp_provider"), await page.inputValue("#smtp_server"), await page.inputValue("#smtp_port")],
+        ["Altro", "smtp.vecchio.it", "25"]);
+      await page.click("#provider-suggestion");
+      assert.deepEqual(
+        [await page.inputValue("#smtp_provider"), await page.inputValue("#smtp_server"), await page.inputValue("#smtp_port")],
+        ["Gmail", "smtp.gmail.com", "465"]);
+      assert.equal(await page.isVisible("#provider-suggestion"), false);
+      assert.equal(await page.evaluate(() => document.activeElement.id), "smtp_provider");
+      // Another service's address suggests that one.
+      await page.fill("#smtp_user", "mario@hotmail.com");
+      assert.equal(await page.textContent("#provider-suggestion"), "Sembra un indirizzo Outlook.com/Hotmail: usare Outlook.com/Hotmail?");
+      assert.equal(await page.inputValue("#smtp_server"), "smtp.gmail.com");
+    });
+  });
+
+  test("the provider and the sender's name come back after a save and a reload, beside the file's other members", async () => {
+    await withPage(async ({ page, program }) => {
+      await page.click("#settings-panel summary");
+      assert.equal(await page.inputValue("#smtp_provider"), "Outlook.com/Hotmail");
+      await page.selectOption("#smtp_provider", "Microsoft 365");
+      await page.fill("#sender_name", "Uffició Paghe");
+      await page.click("#save-settings");
+      assert.equal(await waitForMessage(page), "Impostazioni salvate con successo.");
+      const stored = JSON.parse(fs.readFileSync(program.path("settings.json"), "utf8"));
+      assert.equal(stored.smtp_provider, "Microsoft 365");
+      assert.equal(stored.sender_name, "Uffició Paghe");
+      assert.equal(stored.smtp_server, "smtp.office365.com");
+      assert.equal(stored.altro, true, "a member of the file's own was lost");
+
+      await page.reload();
+      await page.click("#settings-panel summary");
+      assert.equal(await page.inputValue("#smtp_provider"), "Microsoft 365");
+      assert.match(await page.textContent("#smtp_provider-note"), /SMTP AUTH/);
+      assert.equal(await page.inputValue("#sender_name"), "Uffició Paghe");
+      assert.equal(await page.isVisible("#settings-unsaved"), false);
+    }, {
+      prepare: (program) => fs.writeFileSync(program.path("settings.json"), JSON.stringify({
+        smtp_server: "smtp-mail.outlook.com", smtp_provider: "Outlook.com/Hotmail", altro: true,
+      })),
     });
   });
 });
