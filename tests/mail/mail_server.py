@@ -20,7 +20,9 @@ is accepted, so that curl would try a second connection), "greeting_250"
 with 354, then nothing more is read, so the client's message fills the
 connection and stops), "slow_data" (each message is answered 3 seconds after
 its end, as a busy server may), "refuse_data" (each message is refused at
-its end with 554, as a spam filter does, and none is kept),
+its end with 554, as a spam filter does, and none is kept), "send_as_denied"
+(each message is refused at its end as Microsoft 365 refuses a login that
+may not send as the address of From, and none is kept),
 "gmail_app_password" (every AUTH is refused with the reply of two lines
 that Gmail sends when the account wants an app password).
 SilentServer accepts connections and never says a word.
@@ -81,6 +83,10 @@ class _Handler:
     async def handle_DATA(self, smtp, session, envelope):
         if self.server.mode == "refuse_data":
             return "554 5.7.1 Message rejected as spam"
+        if self.server.mode == "send_as_denied":
+            return ("554 5.2.252 SendAsDenied; %s not allowed to send as %s; "
+                    "STOREDRV.Submission.Exception:SendAsDeniedException.MapiExceptionSendAsDenied"
+                    % (USER, envelope.mail_from))
         smtp.record.mails.append({"mail_from": envelope.mail_from,
                                   "mail_options": list(envelope.mail_options),
                                   "rcpt_tos": list(envelope.rcpt_tos),

@@ -50,11 +50,16 @@ TEST(PdfDownload, MailHeadersOnlyWithSomethingToSay) {
 
   // Every character but the unreserved ones encoded, as encodeURIComponent
   // does, the comma of the list included.
-  add_mail_headers(reply, MailReceipt{true, {"a@example.com", "\"x,y\"+è@example.it"}, 1048576});
-  ASSERT_EQ(reply.headers.size(), 3u);
-  EXPECT_EQ(reply.headers[1],
+  add_mail_headers(reply, MailReceipt{true,
+                                      {"b@example.com", "copia@example.com"},
+                                      {"a@example.com", "\"x,y\"+è@example.it"},
+                                      1048576});
+  ASSERT_EQ(reply.headers.size(), 4u);
+  EXPECT_EQ(reply.headers[1], std::make_pair(std::string("X-Mail-Sent-To"),
+                                             std::string("b%40example.com,copia%40example.com")));
+  EXPECT_EQ(reply.headers[2],
             std::make_pair(std::string("X-Mail-Refused"),
                            std::string("a%40example.com,%22x%2Cy%22%2B%C3%A8%40example.it")));
-  EXPECT_EQ(reply.headers[2],
+  EXPECT_EQ(reply.headers[3],
             std::make_pair(std::string("X-Mail-Size-Limit"), std::string("1048576")));
 }
