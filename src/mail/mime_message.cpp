@@ -1,5 +1,7 @@
 #include "mail/mime_message.h"
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <stdexcept>
 
@@ -117,11 +119,66 @@ Owned<GMimePart> text_part(const std::string& text) {
   return part;
 }
 
-void utf8_parameter(GMimeParamList* params, const char* name, GMimeParamEncodingMethod method) {
-  GMimeParam* param = g_mime_param_list_get_parameter(params, name);
-  if (!param) return;
+// A non-ASCII name goes out as filename*=UTF-8''..., not in iso-8859-1.
+void utf8_filename(GMimeObject* part) {
+  GMimeParam* param = g_mime_param_list_get_parameter(
+      g_mime_content_disposition_get_parameters(g_mime_object_get_content_disposition(part)),
+      "filename");
   g_mime_param_set_charset(param, "utf-8");
-  g_mime_param_set_encoding_method(param, method);
+  g_mime_param_set_encoding_method(param, GMIME_PARAM_ENCODING_METHOD_RFC2231);
+}
+
+// One RFC 2047 encoded-word: "=?UTF-8?B?", the base64 of `bytes`, "?=".
+std::string encoded_word(const std::string& bytes) {
+  gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string word = std::string("=?UTF-8?B?") + base64 + "?=";
+  g_free(base64);
+  return word;
+}
+
+// The bytes of the UTF-8 sequence that `lead` begins (1 for a byte that
+// begins none, so that a name that is no UTF-8 still goes out whole).
+std::size_t sequence_length(unsigned char lead) {
+  return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+// The attachment's name in the Content-Type, for the mail programs that
+// read only that: the words before the first non-ASCII one and the ASCII
+// end after the last non-ASCII character (its "_protetto.pdf" at least) as
+// they stand, what lies between as RFC 2047 encoded-words. Encoded whole,
+// the extension would sit inside an encoded-word, and a program that
+// decodes none (munpack) would save the file without ".pdf"; the programs
+// that decode them read the name exactly either way.
+std::string content_type_name(const std::string& filename) {
+  const auto is_ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  const auto first = std::find_if_not(filename.begin(), filename.end(), is_ascii);
+  if (first == filename.end()) return filename;
+  const std::size_t last_word = filename.rfind(' ', first - filename.begin());
+  const std::size_t start = last_word == std::string::npos ? 0 : last_word + 1;
+  const std::size_t end =
+      std::find_if_not(filename.rbegin(), filename.rend(), is_ascii).base() - filename.begin();
+  // Whole characters, at most 45 bytes a word: 60 base64 characters, 75
+  // with the rest of the word, the longest RFC 2047 allows.
+  constexpr std::size_t kWordBytes = 45;
+  std::string name = filename.substr(0, start);
+  for (std::size_t at = start, next = start; at < end; at = next) {
+    while (next < end && next - at + sequence_length(filename[next]) <= kWordBytes)
+      next = std::min(end, next + sequence_length(filename[next]));
+    // Decoders drop the space between two encoded-words.
+    if (at > start) name += ' ';
+    name += encoded_word(filename.substr(at, next - at));
+  }
+  return name + filename.substr(end);
+}
+
+// `text` as a quoted-string.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + '"';
 }
 
 Owned<GMimePart> pdf_part(const std::string& pdf, const std::string& filename) {
@@ -129,16 +186,18 @@ Owned<GMimePart> pdf_part(const std::string& pdf, const std::string& filename) {
   GMimeObject* object = GMIME_OBJECT(part.get());
   g_mime_object_set_disposition(object, "attachment");
   g_mime_part_set_filename(part.get(), filename.c_str());
-  // A non-ASCII name goes out as filename*=UTF-8''..., not in iso-8859-1,
-  // and again as name="=?UTF-8?...?=" for the mail programs that read only
-  // the Content-Type's name, in the form those programs write themselves.
-  utf8_parameter(
-      g_mime_content_disposition_get_parameters(g_mime_object_get_content_disposition(object)),
-      "filename", GMIME_PARAM_ENCODING_METHOD_RFC2231);
-  utf8_parameter(g_mime_content_type_get_parameters(g_mime_object_get_content_type(object)), "name",
-                 GMIME_PARAM_ENCODING_METHOD_RFC2047);
+  utf8_filename(object);
   set_content(part.get(), pdf);
   g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
+  // The Content-Type as written here, one quoted name: the library would
+  // encode the whole word that holds the extension, re-encode a long value,
+  // or continue it in RFC 2231's form, which these programs do not read.
+  // Set last, so that no later change to the part writes it again.
+  GMimeHeader* content_type =
+      g_mime_header_list_get_header(g_mime_object_get_header_list(object), "Content-Type");
+  const std::string value =
+      " application/pdf;\n\tname=" + quoted(content_type_name(filename)) + "\n";
+  g_mime_header_set_raw_value(content_type, value.c_str());
   return part;
 }
 

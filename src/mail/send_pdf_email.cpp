@@ -77,9 +77,13 @@ void send_pdf_email(const std::string& pdf, const std::string& encrypted_filenam
       setting_text(settings.at("smtp_pass")));
   Poco::Logger& log = mail_log();
   receipt.size_limit = session->size_limit();
-  add_refused(receipt, session->send(first));
+  const std::vector<std::string> refused = session->send(first);
+  add_refused(receipt, refused);
   receipt.pdf_sent = true;
   receipt.pdf_message_id = first.message_id;
+  for (const std::string& address : first.recipients)
+    if (std::find(refused.begin(), refused.end(), address) == refused.end())
+      receipt.pdf_recipients.push_back(address);
   log.information("Email con PDF protetto inviata a " + recipient);
   if (is_set(settings.at("send_password_email"))) {
     const Email second = password_email(settings, recipient, password);

@@ -27,6 +27,9 @@ struct MailOverrides {
 struct MailReceipt {
   // The server accepted the PDF e-mail (for one recipient at least).
   bool pdf_sent = false;
+  // The addresses it accepted the PDF e-mail for, To and Cc, in the order
+  // of the envelope: when every To address was refused, only the Cc has it.
+  std::vector<std::string> pdf_recipients;
   // Recipients the server refused while it accepted others, in the order
   // of the envelope, each once over both e-mails.
   std::vector<std::string> refused;

@@ -46,10 +46,16 @@ std::optional<std::uint64_t> try_account(const Json& record) {
 
 }  // namespace
 
+Json store_posted_settings(const Json& body) {
+  const Json record = posted_settings(body);
+  save_settings(record);
+  return record;
+}
+
 Reply test_smtp(Request& request) {
-  const Json record = posted_settings(request.json);
+  Json record;
   try {
-    save_settings(record);
+    record = store_posted_settings(request.json);
   } catch (const SettingsNotWritten& failure) {
     return settings_not_written_reply(failure);
   }

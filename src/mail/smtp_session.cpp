@@ -133,12 +133,32 @@ std::string megabytes(std::uint64_t bytes, bool round_up) {
   return text;
 }
 
+// `bytes` with a dot between groups of three digits, as Italian writes them.
+std::string grouped(std::uint64_t bytes) {
+  std::string digits = std::to_string(bytes);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ".");
+  return digits;
+}
+
+// What a server adds to a message before it holds it against its own SIZE
+// limit (its Received header, a few hundred bytes: 177 from the tests'
+// Postfix), with room for a few headers more. A message within this of the
+// limit passes a plain comparison, is sent whole and is then refused.
+constexpr std::uint64_t kServerHeadersMargin = 4096;
+
 void check_size(const Connection& c, std::size_t size) {
   const std::optional<std::uint64_t> limit = c.trace.size_limit();
-  if (!limit || size <= *limit) return;
-  throw MessageTooLarge("Il messaggio (" + megabytes(size, true) +
-                        ") supera la dimensione massima accettata dal server SMTP (" +
-                        megabytes(*limit, false) + ").");
+  if (!limit || size + kServerHeadersMargin <= *limit) return;
+  if (size > *limit)
+    throw MessageTooLarge("Il messaggio (" + megabytes(size, true) +
+                          ") supera la dimensione massima accettata dal server SMTP (" +
+                          megabytes(*limit, false) + ").");
+  // In bytes: to a tenth of a megabyte, the two sizes could read the same.
+  throw MessageTooLarge("Il messaggio (" + grouped(size) +
+                        " byte) è troppo vicino alla dimensione massima accettata dal server "
+                        "SMTP (" +
+                        grouped(*limit) +
+                        " byte): con le intestazioni che il server aggiunge la supererebbe.");
 }
 
 // `upload`, when the transfer sends one: the only time-out while a message

@@ -19,8 +19,9 @@
 
 #include "mail/email.h"
 
-// The server's SIZE limit is below the message (nothing was sent), or the
-// server refused the message for its size (552, 5.3.4).
+// The server's SIZE limit leaves no room for the message and the headers
+// that the server adds to it (nothing was sent), or the server refused the
+// message for its size (552, 5.3.4).
 class MessageTooLarge : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -46,7 +47,8 @@ class SmtpSession {
   // MAIL FROM the sender with the message's SIZE, RCPT TO each recipient
   // (at least one), DATA the message. Counts as sent when the server
   // accepted at least one recipient; returns those it refused, in order.
-  // A message above the server's SIZE limit is refused before MAIL FROM.
+  // A message above the server's SIZE limit, or less than 4 KB below it,
+  // is refused before MAIL FROM.
   std::vector<std::string> send(const Email& email);
 
   // The message size limit in bytes that the server announced in EHLO

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -67,10 +68,13 @@ Reply pdf_download(std::string pdf, const std::string& filename) {
 }
 
 void add_mail_headers(Reply& reply, const MailReceipt& receipt) {
-  std::string refused;
-  for (const std::string& address : receipt.refused)
-    refused += (refused.empty() ? "" : ",") + uri_component(address);
-  if (!refused.empty()) reply.set_header("X-Mail-Refused", refused);
+  for (const auto& [header, addresses] : {std::pair{"X-Mail-Sent-To", &receipt.pdf_recipients},
+                                          std::pair{"X-Mail-Refused", &receipt.refused}}) {
+    std::string list;
+    for (const std::string& address : *addresses)
+      list += (list.empty() ? "" : ",") + uri_component(address);
+    if (!list.empty()) reply.set_header(header, list);
+  }
   if (receipt.size_limit)
     reply.set_header("X-Mail-Size-Limit", std::to_string(*receipt.size_limit));
   // Printable ASCII as composed (see Email::message_id): safe as it stands.

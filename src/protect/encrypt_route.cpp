@@ -49,8 +49,9 @@ std::optional<std::string> owner_password_problem(const ProtectRequest& protect)
 using Step = const char*;
 
 // Every step of the request; each failure is thrown to the boundary below,
-// with `step` naming the step it came from.
-Reply protect(Request& request, Step& step) {
+// with `step` naming the step it came from and `receipt` what the mail step
+// did before it.
+Reply protect(Request& request, Step& step, MailReceipt& receipt) {
   MemoryClaim claim;  // this request's share of the memory all of them share
   FormBody body;      // the form as it came; the upload's content lies in it
   ProtectRequest protect = read_protect_form(request, body, claim);
@@ -83,7 +84,6 @@ Reply protect(Request& request, Step& step) {
     protect.final_path = *saved;
   }
 
-  MailReceipt receipt;
   if (protect.send_email && is_set(protect.recipient)) {
     step = "mail";
     try {
@@ -97,7 +97,6 @@ Reply protect(Request& request, Step& step) {
   }
 
   Reply reply = pdf_download(std::move(protect.output_pdf), protect.encrypted_filename);
-  add_mail_headers(reply, receipt);
   if (author_limited) reply.set_header("X-Limits-Kept", "yes");
   return reply;
 }
@@ -109,12 +108,10 @@ Reply failed(Step step, const std::string& text, const char* reason = nullptr) {
   return json_reply(body, 500);
 }
 
-}  // namespace
-
-Reply encrypt_pdf(Request& request) {
-  Step step = "protect";
+// The reply of the request, without what the mail step reports.
+Reply protect_or_fail(Request& request, Step& step, MailReceipt& receipt) {
   try {
-    return protect(request, step);
+    return protect(request, step, receipt);
   } catch (const QPDFExc& e) {
     // The upload needs a password to open, and the program passes none.
     if (e.getErrorCode() == qpdf_e_password)
@@ -136,4 +133,16 @@ Reply encrypt_pdf(Request& request) {
   } catch (...) {
     return failed(step, "");
   }
+}
+
+}  // namespace
+
+// A failure after the PDF e-mail says, as the download does, whom the
+// server took it for and whom it refused.
+Reply encrypt_pdf(Request& request) {
+  Step step = "protect";
+  MailReceipt receipt;
+  Reply reply = protect_or_fail(request, step, receipt);
+  add_mail_headers(reply, receipt);
+  return reply;
 }

@@ -13,4 +13,6 @@
 // three checks answer with an error status reply and HTTP 200 (a refused
 // owner password with "field": "owner_password" besides); any failure
 // answers with an error status reply carrying the failure's text and HTTP 500.
+// The download and a failure after the mail step began both carry its
+// headers (add_mail_headers in download_reply.h).
 Reply encrypt_pdf(Request& request);

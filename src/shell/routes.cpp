@@ -3,6 +3,7 @@
 
 #include "mail/address_check_route.h"
 #include "mail/smtp_check_route.h"
+#include "mail/test_email_route.h"
 #include "protect/encrypt_route.h"
 #include "protect/password_check_route.h"
 #include "settings/save_settings_route.h"
@@ -18,6 +19,7 @@ const std::vector<Route>& route_table() {
       {"/check_folder", "GET", check_folder, Body::raw},
       {"/save_settings", "POST", api_save_settings, Body::json},
       {"/test_smtp", "POST", test_smtp, Body::json},
+      {"/send_test_email", "POST", send_test_email, Body::json},
       {"/check_password", "POST", check_password, Body::json},
       {"/check_address", "POST", check_address, Body::json},
       {"/encrypt", "POST", encrypt_pdf, Body::raw},

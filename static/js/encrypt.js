@@ -24,9 +24,12 @@ function buildForm(file, options) {
   return form;
 }
 
-// The recipients the mail server refused: one comma-separated list,
-// percent-encoded UTF-8.
-function decodeRefused(header) {
+// A list of addresses that the mail server accepted or refused: one
+// comma-separated list, percent-encoded UTF-8; none without the header.
+function decodeAddresses(header) {
+  if (!header) {
+    return [];
+  }
   try {
     return decodeURIComponent(header).split(",").map((a) => a.trim()).filter(Boolean);
   } catch (_) {
@@ -34,17 +37,25 @@ function decodeRefused(header) {
   }
 }
 
+// What the mail step did, on the download and on a failure alike: `sentTo`,
+// the addresses the PDF e-mail went to (To and Cc), and `refused`.
+function mailOutcome(xhr) {
+  return {
+    sentTo: decodeAddresses(xhr.getResponseHeader("X-Mail-Sent-To")),
+    refused: decodeAddresses(xhr.getResponseHeader("X-Mail-Refused")),
+  };
+}
+
 async function readReply(xhr) {
   const type = xhr.getResponseHeader("Content-Type") || "";
   if (xhr.status === 200 && type.toLowerCase().startsWith("application/pdf")) {
     const header = xhr.getResponseHeader("Content-Disposition");
-    const refused = xhr.getResponseHeader("X-Mail-Refused");
     const sizeLimit = Number.parseInt(xhr.getResponseHeader("X-Mail-Size-Limit") || "", 10);
     return {
       kind: "pdf",
       blob: xhr.response,
       filename: dispositionFilename(header, "documento_protetto.pdf"),
-      refused: refused ? decodeRefused(refused) : [],
+      ...mailOutcome(xhr),
       sizeLimit: Number.isSafeInteger(sizeLimit) ? sizeLimit : null,
       messageId: xhr.getResponseHeader("X-Mail-Message-Id") || "",
       // The upload's author had limited it: the copy keeps those limits.
@@ -52,13 +63,13 @@ async function readReply(xhr) {
     };
   }
   const response = new Response(xhr.response, { status: xhr.status });
-  return { kind: "status", httpStatus: xhr.status, ...(await readStatusReply(response)) };
+  return { kind: "status", httpStatus: xhr.status, ...mailOutcome(xhr), ...(await readStatusReply(response)) };
 }
 
-// Resolves with { kind: "pdf", blob, filename, refused, sizeLimit, messageId,
-// limitsKept },
-// { kind: "status", httpStatus, status, message, fromProgram, step?, reason?, field?,
-// afterUpload? }
+// Resolves with { kind: "pdf", blob, filename, sentTo, refused, sizeLimit,
+// messageId, limitsKept },
+// { kind: "status", httpStatus, sentTo, refused, status, message, fromProgram, step?,
+// reason?, field?, afterUpload? }
 // or, when `signal` called it off during the upload, { kind: "cancelled" };
 // never rejects. onProgress(fraction) follows the upload; onProcessing()
 // fires when the upload is complete and the program is working on it, from

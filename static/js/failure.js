@@ -8,6 +8,8 @@
 // own; a reply without them (from an older program) is placed by the steps
 // that were asked for.
 
+import { pdfRecipients } from "./mail-outcome.js";
+
 const WRONG_LOGIN = "Il server SMTP ha rifiutato l'accesso: controlla utente e password nelle impostazioni e-mail.";
 const REFUSED_BY_RULES = "Il server di posta ha rifiutato il messaggio per le sue regole (per esempio lo ha preso per posta indesiderata): riprova più tardi o chiedi al gestore della posta.";
 const GMAIL_APP_PASSWORDS = "myaccount.google.com/apppasswords (serve la verifica in due passaggi attiva)";
@@ -134,14 +136,47 @@ function protectFailure(reason) {
   }
 }
 
+// What a failure of the password e-mail says, after the PDF e-mail went:
+// whom the PDF reached (the typed recipients that the server did not
+// refuse, and the Cc), or, when the server refused every typed recipient,
+// that only the Cc has it and the password e-mail never left. `mailed`
+// says it again for «Scarica comunque»'s note.
+function passwordMailFailure(result, options, saved) {
+  const sentTo = result.sentTo || [];
+  const refused = result.refused || [];
+  const { to, copies } = pdfRecipients(options.recipients.parts, sentTo, refused);
+  if (to.length === 0 && copies.length > 0) {
+    const whom = refused.length === 1
+      ? `il destinatario ${refused[0]} è stato rifiutato`
+      : `i destinatari ${refused.join(", ")} sono stati rifiutati`;
+    return {
+      headline: `Il PDF è andato solo in copia a ${copies.join(", ")}: ${whom} dal server; l'e-mail con la password non è partita.${saved} Correggi l'indirizzo del destinatario, poi premi «Invia di nuovo» (anche la copia riceverà di nuovo il PDF).`,
+      showPassword: false,
+      mailed: "il PDF è andato solo in copia, la password no",
+    };
+  }
+  // Named when the program said whom (an older one does not).
+  const whom = sentTo.length === 0 ? "" : [
+    ` a ${to.join(", ")}`,
+    copies.length > 0 ? ` e in copia a ${copies.join(", ")}` : "",
+    refused.length > 0 ? ` (rifiutato dal server: ${refused.join(", ")})` : "",
+  ].join("");
+  return {
+    headline: `Il PDF è stato inviato per e-mail${whom}, ma l'e-mail con la password no.${saved} Comunica la password al destinatario in un altro modo; «Invia di nuovo» manderebbe di nuovo anche l'e-mail con il PDF.`,
+    showPassword: true,
+    mailed: "il PDF è stato inviato per e-mail, la password no",
+  };
+}
+
 // For a failed protect request: { step, headline, detail, retry,
-// downloadAnyway, showPassword, chooseFolder }. `step` is null when the
-// program refused the request before doing anything (its Italian message
+// downloadAnyway, showPassword, chooseFolder, mailed? }. `step` is null when
+// the program refused the request before doing anything (its Italian message
 // then stands alone) or could not be asked at all. `detail`: the program's
 // own text, for "Dettagli". `retry`: whether "Riprova" can help;
 // `downloadAnyway`: the file was protected, only what came after failed;
 // `showPassword`: the PDF went out by e-mail but its password did not;
-// `chooseFolder`: the folder went away, and choosing it again helps.
+// `chooseFolder`: the folder went away, and choosing it again helps;
+// `mailed`, after the PDF e-mail went: what went out by e-mail.
 export function explainProtectFailure(result, options) {
   const offers = { retry: true, downloadAnyway: true, showPassword: false, chooseFolder: false };
   if (result.fromProgram && result.status === "error" && FOLDER_REFUSED.test(result.message)) {
@@ -162,11 +197,7 @@ export function explainProtectFailure(result, options) {
   }
   const saved = options.saveLocal ? " Il file protetto è già salvato nella cartella." : "";
   if (step === "password_mail") {
-    return {
-      ...base,
-      headline: `Il PDF è stato inviato per e-mail, ma l'e-mail con la password no.${saved} Comunica la password al destinatario in un altro modo; «Invia di nuovo» manderebbe di nuovo anche l'e-mail con il PDF.`,
-      showPassword: true,
-    };
+    return { ...base, ...passwordMailFailure(result, options, saved) };
   }
   const tooLarge = result.reason === "message_too_large";
   const guidance = tooLarge

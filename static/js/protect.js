@@ -17,7 +17,7 @@
 
 import { hold, track } from "./activity.js";
 import { hasEnded } from "./api.js";
-import { addressOf, readAddressList } from "./addresses.js";
+import { readAddressList } from "./addresses.js";
 import { startDownload } from "./download.js";
 import { setupDropzone } from "./dropzone.js";
 import { sendForProtection } from "./encrypt.js";
@@ -26,6 +26,7 @@ import { clearFieldError, clearOnEdit, showFieldError } from "./field-error.js";
 import { FileList } from "./file-list.js";
 import { folderProblem } from "./folder-check.js";
 import { formatSize } from "./format.js";
+import { pdfRecipients } from "./mail-outcome.js";
 import { mailSize, rememberSizeLimit, sizeLimit } from "./mail-size.js";
 import { passwordProblem } from "./password-field.js";
 import { hasPdfSignature } from "./pdf-signature.js";
@@ -96,15 +97,16 @@ function tooLargeForMail(entries) {
   return { large, announced: limit.announced, text };
 }
 
-// "Inviato a …", with the recipients the server refused named apart.
-function mailNote(options, refused) {
+// "Inviato a …", with the recipients the server refused named apart; when
+// it refused every one typed, the Cc that the e-mail went to alone.
+function mailNote(options, { sentTo, refused }) {
   if (refused.length === 0) {
     return `Inviato per e-mail a ${options.recipients.list}.`;
   }
-  const refusedSet = new Set(refused.map((a) => addressOf(a).toLowerCase()));
-  const accepted = options.recipients.parts.filter((a) => !refusedSet.has(addressOf(a).toLowerCase()));
-  const to = accepted.length > 0 ? `Inviato a ${accepted.join(", ")}` : "Inviato in copia";
-  return `${to}; rifiutato dal server: ${refused.join(", ")}.`;
+  const { to, copies } = pdfRecipients(options.recipients.parts, sentTo, refused);
+  const sent = to.length > 0 ? `Inviato a ${to.join(", ")}`
+    : copies.length > 0 ? `Inviato solo in copia a ${copies.join(", ")}` : "Inviato in copia";
+  return `${sent}; rifiutato dal server: ${refused.join(", ")}.`;
 }
 
 function successNote(options, result, mailLeftOut) {
@@ -115,7 +117,7 @@ function successNote(options, result, mailLeftOut) {
   if (mailLeftOut) {
     notes.push("Non inviato per e-mail: è troppo grande per il server di posta.");
   } else if (options.sendEmail) {
-    notes.push(mailNote(options, result.refused));
+    notes.push(mailNote(options, result));
   }
   return notes.join(" ");
 }
@@ -130,7 +132,7 @@ function plainDownloadNote(options, failure) {
     parts.push(mailFailed ? "già salvato nella cartella" : "non salvato nella cartella");
   }
   if (options.sendEmail) {
-    parts.push(step === "password_mail" ? "il PDF è stato inviato per e-mail, la password no" : "non inviato per e-mail");
+    parts.push(step === "password_mail" ? failure.mailed : "non inviato per e-mail");
   }
   const text = parts.join(", ");
   return text ? `${text[0].toUpperCase()}${text.slice(1)}.` : "";

@@ -1,10 +1,11 @@
 // The settings panel: every setting of the mail account and of the two
 // e-mails, with the mail service chosen and the sender's name, saved with
-// POST /save_settings or tried with POST /test_smtp (which stores them
-// too). The port and the Cc list are checked before either goes out; edits
-// not stored yet are marked, because the mail step of a protect request
-// reads the stored settings, not the panel. A connection test can be called
-// off while it waits on a silent server.
+// POST /save_settings, tried with POST /test_smtp or with a test e-mail to
+// the sender, POST /send_test_email (both store them too). The port and
+// the Cc list are checked before any goes out; edits not stored yet are
+// marked, because the mail step of a protect request reads the stored
+// settings, not the panel. A connection test or a test e-mail can be
+// called off while it waits on a silent server.
 
 import { hold, track } from "./activity.js";
 import { postJson } from "./api.js";
@@ -80,6 +81,7 @@ function readSettings() {
 // request that failed.
 const FAILED = {
   "/test_smtp": "Verifica della connessione non riuscita: controlla server, porta, utente e password, poi premi di nuovo «Verifica connessione».",
+  "/send_test_email": "E-mail di prova non inviata: controlla server, porta, utente e password, poi premi di nuovo «Invia un'e-mail di prova».",
   "/save_settings": "Impostazioni non salvate: premi di nuovo «Salva impostazioni»; se non riesce, riavvia il programma.",
 };
 
@@ -95,7 +97,7 @@ function showReply(status, reply, path) {
     showStatus(status, "error", reply.message);
     return;
   }
-  const sentence = reply.guidance || (path === "/test_smtp" && mailGuidance(reply.message)) || FAILED[path];
+  const sentence = reply.guidance || (path !== "/save_settings" && mailGuidance(reply.message)) || FAILED[path];
   showStatus(status, "error", sentence, reply.message);
 }
 
@@ -111,6 +113,7 @@ export function setupSettings() {
   const status = byId("settings-status");
   const saveButton = byId("save-settings");
   const testButton = byId("test-smtp");
+  const mailButton = byId("send-test-email");
   const cancelButton = byId("cancel-test");
   let testing = null;
   // Before the stored state is taken: it sets the choice the page shows.
@@ -139,7 +142,7 @@ export function setupSettings() {
     // outcome then stands.
     const focusLost = () => [busyButton, document.body, null].includes(document.activeElement);
     const tookFocus = focusLost();
-    [saveButton, testButton].forEach((b) => hold(b, "settings", true));
+    [saveButton, testButton, mailButton].forEach((b) => hold(b, "settings", true));
     form.setAttribute("aria-busy", "true");
     busyButton.textContent = busyLabel;
     showStatus(status, "busy", busyLabel);
@@ -156,7 +159,8 @@ export function setupSettings() {
       markStored(sent, read.record.smtp_server.trim());
     }
     if (reply.aborted) {
-      showStatus(status, "info", "Verifica annullata: il server SMTP non ha ancora risposto. Le impostazioni potrebbero essere già salvate.");
+      const what = path === "/send_test_email" ? "Attesa annullata: il server SMTP non ha ancora risposto, l'e-mail di prova potrebbe partire comunque." : "Verifica annullata: il server SMTP non ha ancora risposto.";
+      showStatus(status, "info", `${what} Le impostazioni potrebbero essere già salvate.`);
     } else {
       if (reply.sizeLimit !== undefined) {
         rememberSizeLimit(reply.sizeLimit);
@@ -165,7 +169,7 @@ export function setupSettings() {
     }
     busyButton.textContent = label;
     form.setAttribute("aria-busy", "false");
-    [saveButton, testButton].forEach((b) => hold(b, "settings", false));
+    [saveButton, testButton, mailButton].forEach((b) => hold(b, "settings", false));
     if (focusLost()) {
       status.focus();
     }
@@ -177,6 +181,17 @@ export function setupSettings() {
     run("/save_settings", saveButton, "Salvataggio in corso…", false);
   });
   testButton.addEventListener("click", () => run("/test_smtp", testButton, "Verifica in corso…", true));
+  // The test e-mail goes to the sender's own address, which a login that is
+  // a plain name does not give.
+  mailButton.addEventListener("click", () => {
+    const user = byId("smtp_user").value.trim();
+    if (!looksLikeOneAddress(user)) {
+      showStatus(status, "error", "L'e-mail di prova va all'indirizzo dell'utente: per inviarla scrivi in «Utente» l'indirizzo e-mail completo della casella.");
+      byId("smtp_user").focus();
+      return;
+    }
+    run("/send_test_email", mailButton, "Invio in corso…", true);
+  });
   cancelButton.addEventListener("click", () => {
     if (testing) {
       testing.abort();

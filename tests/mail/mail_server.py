@@ -26,7 +26,9 @@ its end with 554, as a spam filter does, and none is kept),
 greeting is "421 4.7.0 Try again later", and the server closes the
 connection), "temporary_third" (the third message, counted across
 connections, is answered "421 4.7.0 Try again later", is not kept, and the
-connection is closed; every other message is accepted),
+connection is closed; every other message is accepted), "send_as_denied"
+(each message is refused at its end as Microsoft 365 refuses a login that
+may not send as the address of From, and none is kept),
 "gmail_app_password" (every AUTH is refused with the reply of two lines
 that Gmail sends when the account wants an app password).
 SilentServer accepts connections and never says a word.
@@ -95,6 +97,10 @@ class _Handler:
             # 421 closes the channel (RFC 5321, 3.8): once the reply is out.
             smtp.loop.call_soon(smtp.transport.close)
             return "421 " + TRY_LATER
+        if self.server.mode == "send_as_denied":
+            return ("554 5.2.252 SendAsDenied; %s not allowed to send as %s; "
+                    "STOREDRV.Submission.Exception:SendAsDeniedException.MapiExceptionSendAsDenied"
+                    % (USER, envelope.mail_from))
         smtp.record.mails.append({"mail_from": envelope.mail_from,
                                   "mail_options": list(envelope.mail_options),
                                   "rcpt_tos": list(envelope.rcpt_tos),

@@ -140,11 +140,35 @@ TEST(MimeMessage, Utf8ForSubjectTextAndFileName) {
   EXPECT_NE(message.find("charset=utf-8"), std::string::npos);
   EXPECT_NE(message.find("filename*=UTF-8''fattura_%C3%A8_protetto.pdf"), std::string::npos)
       << message;
-  // The Content-Type's name as older mail programs read it.
-  EXPECT_NE(message.find("name=\"=?UTF-8?q?fattura=5F=C3=A8=5Fprotetto=2Epdf?=\""),
-            std::string::npos)
-      << message;
   EXPECT_EQ(message.find("iso-8859-1"), std::string::npos);
+}
+
+// The Content-Type's name, as the mail programs that read only it take it:
+// RFC 2047 encoded-words of at most 75 characters from the first word with
+// a non-ASCII character to the last such character, the rest as it stands.
+TEST(MimeMessage, ContentTypeNameKeepsItsAsciiEndOutsideTheEncodedWords) {
+  const struct {
+    const char* filename;
+    const char* name;
+  } cases[] = {
+      {"cedolino_RSSMRA80A01H501U_protetto.pdf", "\"cedolino_RSSMRA80A01H501U_protetto.pdf\""},
+      {"fattura_è_protetto.pdf", "\"=?UTF-8?B?ZmF0dHVyYV/DqA==?=_protetto.pdf\""},
+      {"Perché è così_protetto.pdf", "\"=?UTF-8?B?UGVyY2jDqSDDqCBjb3PDrA==?=_protetto.pdf\""},
+      {"Relazione finale – 2026_protetto.pdf",
+       "\"Relazione finale =?UTF-8?B?4oCT?= 2026_protetto.pdf\""},
+      // 50 bytes: 44 in the first word, the longest run of whole characters.
+      {"àèìòùàèìòùàèìòùàèìòùàèìòù_protetto.pdf",
+       "\"=?UTF-8?B?w6DDqMOsw7LDucOgw6jDrMOyw7nDoMOow6zDssO5w6DDqMOsw7LDucOgw6g=?= "
+       "=?UTF-8?B?w6zDssO5?=_protetto.pdf\""},
+      {"a\"b\\c à_protetto.pdf", "\"a\\\"b\\\\c =?UTF-8?B?w6A=?=_protetto.pdf\""},
+  };
+  for (const auto& c : cases) {
+    const std::string message = compose_pdf_email(headers(), "t", "%PDF", c.filename).message;
+    EXPECT_NE(message.find(std::string("\r\nContent-Type: application/pdf;\r\n\tname=") + c.name +
+                           "\r\nContent-Disposition: attachment;"),
+              std::string::npos)
+        << message;
+  }
 }
 
 // The Message-ID of each e-mail: <random@the sender's domain>, never twice,

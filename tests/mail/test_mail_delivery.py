@@ -307,7 +307,36 @@ class Delivery(MailCase):
         # Named on the download, once, as decodeURIComponent reads them.
         self.assertEqual(header(reply[1], "X-Mail-Refused"),
                          ["refuse%40example.com,refuse%2B%C3%A8%40example.com"])
+        self.assertEqual(header(reply[1], "X-Mail-Sent-To"), ["a%40example.com"])
         self.assertEqual(header(reply[1], "X-Mail-Size-Limit"), [])
+
+    def test_the_reply_names_whom_the_pdf_went_to_and_whom_the_server_refused(self):
+        cases = [
+            # recipient, Cc, the step that failed (None: a download),
+            # X-Mail-Sent-To, X-Mail-Refused, the envelopes the server took
+            # The PDF e-mail reaches the Cc alone; the password e-mail, for
+            # the To only, has no recipient the server takes.
+            ("refuse@example.com", "Ufficio <copia@example.com>", "password_mail",
+             ["copia%40example.com"], ["refuse%40example.com"], [["copia@example.com"]]),
+            ("a@example.com, refuse@example.com", "copia@example.com", None,
+             ["a%40example.com,copia%40example.com"], ["refuse%40example.com"],
+             [["a@example.com", "copia@example.com"], ["a@example.com"]]),
+            ("refuse@example.com", "refuse.copia@example.com", "mail", [], [], []),
+        ]
+        for recipient, cc, step, sent_to, refused, envelopes in cases:
+            with self.subTest(recipient=recipient, cc_email=cc):
+                self.setUp()
+                with MailServer(self.certs.localhost, "refuse_some") as server:
+                    self.write_settings(account(server.port, cc_email=cc))
+                    reply = self.encrypt(recipient=recipient)
+                if step is None:
+                    self.assertDownload(reply)
+                else:
+                    self.assertIn("550 5.1.1", self.assertFailure(reply, step))
+                self.assertEqual(header(reply[1], "X-Mail-Sent-To"), sent_to)
+                self.assertEqual(header(reply[1], "X-Mail-Refused"), refused)
+                self.assertEqual([m["rcpt_tos"] for m in server.mails()], envelopes)
+                self.assertEqual(PDF_LOG in self.new_log(), bool(envelopes))
 
     def test_the_size_is_declared_and_the_servers_limit_told(self):
         with MailServer(self.certs.localhost, "roomy") as server:

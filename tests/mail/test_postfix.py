@@ -15,6 +15,7 @@ import sys
 import unittest
 
 from mail_fixture import ProgramCase, account
+from mail_readers import munpack_names, mutt_names
 import pdf_fixtures
 from postfix_server import (DOMAIN, NO_SIZE_PORT, PASSWORD, SIZE_LIMIT, STARTTLS_PORT,
                             TLS_PORT, USER, PostfixServer, parse)
@@ -30,32 +31,49 @@ UNKNOWN = "nessuno@" + DOMAIN
 MESSAGE_ID = re.compile(r"^<[0-9a-f]{32}@%s>$" % re.escape(DOMAIN))
 
 # name, settings changes, recipient, upload ("small" or "large"),
-# what the page is told: HTTP status, then for a download the mail headers,
-# for a failure (step, reason, text in the message),
+# what the page is told: HTTP status, the mail headers (of the download or
+# of the failure), for a failure (step, reason, text in the message),
 # what arrived: messages per mailbox.
+LIMIT = {"X-Mail-Size-Limit": str(SIZE_LIMIT)}
+ALL_THREE = {"X-Mail-Sent-To": "mario%40{0},anna%40{0},copia%40{0}".format(DOMAIN), **LIMIT}
 CASES = [
     ("success over STARTTLS", {}, BOTH, "small",
-     (200, {"X-Mail-Size-Limit": str(SIZE_LIMIT)}), {"mario": 2, "anna": 2, "copia": 1}),
+     (200, ALL_THREE, None), {"mario": 2, "anna": 2, "copia": 1}),
     ("success over TLS on 465", {"smtp_port": TLS_PORT}, BOTH, "small",
-     (200, {"X-Mail-Size-Limit": str(SIZE_LIMIT)}), {"mario": 2, "anna": 2, "copia": 1}),
+     (200, ALL_THREE, None), {"mario": 2, "anna": 2, "copia": 1}),
     ("wrong login", {"smtp_pass": "sbagliata"}, BOTH, "small",
-     (500, ("mail", None, "535 5.7.8")), {}),
+     (500, {}, ("mail", None, "535 5.7.8")), {}),
     ("too large for the announced limit", {}, BOTH, "large",
-     (500, ("mail", "message_too_large", "(1,0 MB)")), {}),
+     (500, LIMIT, ("mail", "message_too_large", "(1,0 MB)")), {}),
     ("too large, limit not announced", {"smtp_port": NO_SIZE_PORT}, BOTH, "large",
-     (500, ("mail", "message_too_large", "552 5.3.4")), {}),
+     (500, {}, ("mail", "message_too_large", "552 5.3.4")), {}),
     ("unknown recipient", {"cc_email": ""}, UNKNOWN, "small",
-     (500, ("mail", None, "550 5.1.1")), {}),
+     (500, LIMIT, ("mail", None, "550 5.1.1")), {}),
     # The PDF e-mail reaches the Cc; the password e-mail has no recipient left.
     ("unknown recipient, known Cc", {}, UNKNOWN, "small",
-     (500, ("password_mail", None, "550 5.1.1")), {"copia": 1}),
+     (500, {"X-Mail-Sent-To": "copia%40" + DOMAIN, "X-Mail-Refused": "nessuno%40" + DOMAIN,
+            **LIMIT}, ("password_mail", None, "550 5.1.1")), {"copia": 1}),
     ("one of two recipients unknown", {}, "mario@%s, %s" % (DOMAIN, UNKNOWN), "small",
-     (200, {"X-Mail-Refused": "nessuno%40" + DOMAIN, "X-Mail-Size-Limit": str(SIZE_LIMIT)}),
+     (200, {"X-Mail-Sent-To": "mario%40{0},copia%40{0}".format(DOMAIN),
+            "X-Mail-Refused": "nessuno%40" + DOMAIN, **LIMIT}, None),
      {"mario": 2, "copia": 1}),
     ("certificate name mismatch", {"smtp_server": "127.0.0.1"}, BOTH, "small",
-     (500, ("mail", None, "127.0.0.1")), {}),
+     (500, {}, ("mail", None, "127.0.0.1")), {}),
 ]
 MAILBOXES = ("mittente", "mario", "anna", "copia")
+TOO_CLOSE = ("Il messaggio (%s byte) è troppo vicino alla dimensione massima accettata dal "
+             "server SMTP (%s byte): con le intestazioni che il server aggiunge la supererebbe.")
+
+
+def grouped(number):
+    """`number` with a dot between groups of three digits."""
+    return "{:,}".format(number).replace(",", ".")
+
+
+def program_message(delivered):
+    """The message as the program sent it: what Postfix delivered without the
+    headers it put before the program's first (Subject), with CRLF line ends."""
+    return delivered[delivered.index(b"\nSubject: ") + 1:].replace(b"\n", b"\r\n")
 
 
 @unittest.skipUnless(os.geteuid() == 0 and shutil.which("postfix") and shutil.which("dovecot"),
@@ -122,6 +140,7 @@ class Postfix(ProgramCase):
                 self.measured.append((name, page, {b: len(m) for b, m in arrived.items()}))
 
                 self.assertEqual(status, told[0], body[:300])
+                self.assertEqual(mail_headers, told[1])
                 if status == 200:
                     self.assertEqual(header(headers, "Content-Type"), ["application/pdf"])
                     self.assertEqual(mail_headers, told[1])
@@ -132,7 +151,7 @@ class Postfix(ProgramCase):
                         "X-Mail-Message-Id": arrived_ids["multipart/mixed"],
                         "X-Password-Mail-Message-Id": arrived_ids["text/plain"]})
                 else:
-                    step, reason, text = told[1]
+                    step, reason, text = told[2]
                     self.assertEqual((reply["step"], reply.get("reason")), (step, reason))
                     self.assertIn(text, reply["message"])
                 for box, mails in arrived.items():
@@ -171,9 +190,71 @@ class Postfix(ProgramCase):
         name = attachment.get_param("name")
         self.assertEqual(str(email.header.make_header(email.header.decode_header(name))),
                          ATTACHMENT)
+        # As mail programs save it (test_attachment_name.py): munpack writes
+        # the space and "è" as "X", and keeps the name's end.
+        self.assertEqual(mutt_names(raw), [ATTACHMENT])
+        saved, = munpack_names(raw)
+        self.assertTrue(saved.endswith("_protetto.pdf"), saved)
         if download is not None:
             self.assertEqual(attachment.get_content(), download)
         return message["Message-ID"]
+
+    def test_a_message_that_the_servers_headers_would_take_past_the_limit_is_held_back(self):
+        """The program keeps 4,096 bytes below the announced limit for what
+        the server adds (its Received header). The e-mail's size is set to
+        the byte by its text: lines of 76 bytes on the wire and a last line
+        without a line end, over the size of the same e-mail with no text."""
+        margin = 4096
+        upload = os.path.join(self.fixtures, "quasi.pdf")
+        pdf_fixtures.write_pdf(upload, pages=1, image_bytes=700 * 1024, compressed_images=False)
+        with open(upload, "rb") as f:
+            content = f.read()
+
+        def send(body, port=STARTTLS_PORT):
+            self.server.clear_mailboxes()
+            self.write_settings(self.settings(cc_email="", send_password_email=False,
+                                              email_body=body, smtp_port=port))
+            reply = self.encrypt("mario@" + DOMAIN, content)
+            return reply, self.arrived().get("mario", [])
+
+        def text_of_size(size):
+            lines, rest = divmod(size, 76)
+            return ("x" * 74 + "\n") * lines + "x" * rest
+
+        (status, _, body), (delivered,) = send("")
+        self.assertEqual(status, 200, body[:300])
+        bare = program_message(delivered)
+        received = re.search(rb"^Received:.*?\n(?=\S)", delivered, re.M | re.S).group()
+        self.measured.append(("e-mail with no text", "%d bytes sent" % len(bare),
+                              "Received header of %d bytes" % (len(received)
+                                                               + received.count(b"\n"))))
+        # size of the e-mail, port, whether it goes; for one held back, the
+        # program's text names both sizes
+        cases = [
+            (SIZE_LIMIT - margin, STARTTLS_PORT, True),
+            (SIZE_LIMIT - margin + 1, STARTTLS_PORT, False),
+            (SIZE_LIMIT - 146, STARTTLS_PORT, False),
+        ]
+        for size, port, goes in cases:
+            with self.subTest(size=size):
+                (status, _, body), arrived = send(text_of_size(size - len(bare)), port)
+                if goes:
+                    self.assertEqual(status, 200, body[:300])
+                    self.assertEqual(len(program_message(arrived[0])), size)
+                    continue
+                reply = json.loads(body)
+                self.assertEqual((status, reply["step"], reply.get("reason")),
+                                 (500, "mail", "message_too_large"))
+                self.assertEqual(reply["message"], TOO_CLOSE % (grouped(size), grouped(SIZE_LIMIT)))
+                self.assertEqual(arrived, [])
+        # Without the margin: the server takes the message in whole, then
+        # refuses it for its size (SIZE is not announced on this port, so
+        # nothing is held back).
+        (status, _, body), arrived = send(text_of_size(SIZE_LIMIT - 146 - len(bare)),
+                                          NO_SIZE_PORT)
+        self.assertEqual(status, 500)
+        self.assertIn("552 5.3.4", json.loads(body)["message"])
+        self.assertEqual(arrived, [])
 
     def test_connection_test_tells_the_size_limit(self):
         for port in (STARTTLS_PORT, TLS_PORT):

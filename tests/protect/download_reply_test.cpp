@@ -51,24 +51,27 @@ TEST(PdfDownload, MailHeadersOnlyWithSomethingToSay) {
   // Every character but the unreserved ones encoded, as encodeURIComponent
   // does, the comma of the list included; the Message-IDs as they are.
   add_mail_headers(reply, MailReceipt{true,
+                                      {"b@example.com", "copia@example.com"},
                                       {"a@example.com", "\"x,y\"+è@example.it"},
                                       1048576,
                                       "<0123abcd@example.com>",
                                       "<4567ef89@example.com>"});
-  ASSERT_EQ(reply.headers.size(), 5u);
-  EXPECT_EQ(reply.headers[1],
+  ASSERT_EQ(reply.headers.size(), 6u);
+  EXPECT_EQ(reply.headers[1], std::make_pair(std::string("X-Mail-Sent-To"),
+                                             std::string("b%40example.com,copia%40example.com")));
+  EXPECT_EQ(reply.headers[2],
             std::make_pair(std::string("X-Mail-Refused"),
                            std::string("a%40example.com,%22x%2Cy%22%2B%C3%A8%40example.it")));
-  EXPECT_EQ(reply.headers[2],
+  EXPECT_EQ(reply.headers[3],
             std::make_pair(std::string("X-Mail-Size-Limit"), std::string("1048576")));
-  EXPECT_EQ(reply.headers[3], std::make_pair(std::string("X-Mail-Message-Id"),
+  EXPECT_EQ(reply.headers[4], std::make_pair(std::string("X-Mail-Message-Id"),
                                              std::string("<0123abcd@example.com>")));
-  EXPECT_EQ(reply.headers[4], std::make_pair(std::string("X-Password-Mail-Message-Id"),
+  EXPECT_EQ(reply.headers[5], std::make_pair(std::string("X-Password-Mail-Message-Id"),
                                              std::string("<4567ef89@example.com>")));
 
   // The PDF e-mail alone went: no header for the password e-mail.
   Reply alone = pdf_download("%PDF", "a_protetto.pdf");
-  add_mail_headers(alone, MailReceipt{true, {}, std::nullopt, "<0123abcd@example.com>", ""});
+  add_mail_headers(alone, MailReceipt{true, {}, {}, std::nullopt, "<0123abcd@example.com>", ""});
   ASSERT_EQ(alone.headers.size(), 2u);
   EXPECT_EQ(alone.headers[1].first, "X-Mail-Message-Id");
 }

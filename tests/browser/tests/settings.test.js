@@ -156,7 +156,7 @@ describe("settings panel", () => {
       assert.deepEqual(await page.evaluate(() => [...window.focusSeen]), ["save-settings", "settings-status"]);
       // Tab goes on from there, not from the top of the page.
       await page.keyboard.press("Shift+Tab");
-      assert.equal(await page.evaluate(() => document.activeElement.id), "test-smtp");
+      assert.equal(await page.evaluate(() => document.activeElement.id), "send-test-email");
     }, { viewport: { width: 390, height: 844 } });
   });
 
