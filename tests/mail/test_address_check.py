@@ -9,6 +9,7 @@ import json
 import unittest
 
 from mail_fixture import ProgramCase
+from json_route_checks import JSON, JsonRouteChecks
 from program import header
 
 NOT_A_LIST = ("Il valore dell'intestazione To non \u00e8 un elenco di indirizzi valido: "
@@ -36,7 +37,6 @@ VERDICTS = [
      "Il valore dell'intestazione To contiene un a capo.", None),
 ]
 
-JSON = {"Content-Type": "application/json"}
 
 # (case, body bytes, headers, the HTTP status)
 REFUSED_BODIES = [
@@ -52,17 +52,13 @@ REFUSED_BODIES = [
 
 GOOD_BODY = json.dumps({"address": "anna@example.com"}).encode()
 
-# (case, headers added to a good request, the HTTP status)
-ORIGINS = [
-    ("the page itself", {"Origin": "http://127.0.0.1:5001", "Sec-Fetch-Site": "same-origin"}, 200),
-    ("the page by name", {"Origin": "http://localhost:5001"}, 200),
-    ("another site", {"Origin": "http://evil.example"}, 403),
-    ("marked cross-site", {"Sec-Fetch-Site": "cross-site"}, 403),
-    ("a rebinding host", {"Host": "evil.example:5001"}, 403),
-]
 
 
-class AddressCheckTest(ProgramCase):
+class AddressCheckTest(JsonRouteChecks, ProgramCase):
+    PATH = "/check_address"
+    GOOD_BODY = GOOD_BODY
+    REFUSED_BODIES = REFUSED_BODIES
+
     def encrypt_message(self, recipient):
         """What POST /encrypt's mail step says with `recipient` and no server saved."""
         status, _, body = self.program.post_form(
@@ -85,26 +81,6 @@ class AddressCheckTest(ProgramCase):
         log = self.new_log()
         for _, address, _, _ in VERDICTS:
             self.assertNotIn(address, log)
-
-    def test_a_body_without_an_address_text_is_refused(self):
-        for case, body, headers, expected in REFUSED_BODIES:
-            with self.subTest(case):
-                status, _, data = self.program.request("POST", "/check_address", body, headers)
-                self.assertEqual(status, expected, data[:300])
-
-    def test_only_the_page_itself_may_ask(self):
-        for case, headers, expected in ORIGINS:
-            with self.subTest(case):
-                status, _, data = self.program.request(
-                    "POST", "/check_address", GOOD_BODY, {**JSON, **headers})
-                self.assertEqual(status, expected, data[:300])
-                if expected == 200:
-                    self.assertEqual(json.loads(data)["status"], "success")
-
-    def test_only_post_is_answered(self):
-        status, headers, _ = self.program.get("/check_address")
-        self.assertEqual(status, 405)
-        self.assertIn("POST", header(headers, "Allow")[0])
 
 
 if __name__ == "__main__":

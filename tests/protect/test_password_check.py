@@ -11,6 +11,7 @@ import tempfile
 import unittest
 
 import pdf_fixtures
+from json_route_checks import JSON, JsonRouteChecks
 from program import Program, header
 
 # (case, password, the status, a text the message must hold)
@@ -25,7 +26,6 @@ VERDICTS = [
     ("NUL inside", "ab\0cd", "error", "U+0000 (carattere nullo)"),
 ]
 
-JSON = {"Content-Type": "application/json"}
 
 # (case, body bytes, headers, the HTTP status)
 REFUSED_BODIES = [
@@ -42,19 +42,13 @@ REFUSED_BODIES = [
 
 GOOD_BODY = json.dumps({"password": "Segreta-2024!"}).encode()
 
-# (case, headers added to a good request, the HTTP status)
-ORIGINS = [
-    ("the page itself", {"Origin": "http://127.0.0.1:5001", "Sec-Fetch-Site": "same-origin"}, 200),
-    ("the page by name", {"Origin": "http://localhost:5001"}, 200),
-    ("another site", {"Origin": "http://evil.example"}, 403),
-    ("an opaque origin", {"Origin": "null"}, 403),
-    ("marked cross-site", {"Sec-Fetch-Site": "cross-site"}, 403),
-    ("marked same-site", {"Sec-Fetch-Site": "same-site"}, 403),
-    ("a rebinding host", {"Host": "evil.example:5001"}, 403),
-]
 
 
-class PasswordCheckTest(unittest.TestCase):
+class PasswordCheckTest(JsonRouteChecks, unittest.TestCase):
+    PATH = "/check_password"
+    GOOD_BODY = GOOD_BODY
+    REFUSED_BODIES = REFUSED_BODIES
+
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="password-check-")
@@ -93,26 +87,6 @@ class PasswordCheckTest(unittest.TestCase):
         for _, password, _, _ in VERDICTS:
             if len(password) > 3:
                 self.assertNotIn(password, log)
-
-    def test_a_body_without_a_password_text_is_refused(self):
-        for case, body, headers, expected in REFUSED_BODIES:
-            with self.subTest(case):
-                status, _, data = self.program.request("POST", "/check_password", body, headers)
-                self.assertEqual(status, expected, data[:300])
-
-    def test_only_the_page_itself_may_ask(self):
-        for case, headers, expected in ORIGINS:
-            with self.subTest(case):
-                status, _, data = self.program.request(
-                    "POST", "/check_password", GOOD_BODY, {**JSON, **headers})
-                self.assertEqual(status, expected, data[:300])
-                if expected == 200:
-                    self.assertEqual(json.loads(data)["status"], "success")
-
-    def test_only_post_is_answered(self):
-        status, headers, _ = self.program.get("/check_password")
-        self.assertEqual(status, 405)
-        self.assertIn("POST", header(headers, "Allow")[0])
 
 
 if __name__ == "__main__":
