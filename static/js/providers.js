@@ -49,6 +49,7 @@ export const PROVIDERS = [
     port: 465,
     domains: ["virgilio.it"],
     note: "In «Utente» l'indirizzo Virgilio completo, con la password della casella.",
+    help: "https://aiuto.virgilio.it/articolo/mail/configurare-virgilio-mail-con-client-di-posta-imap-e-smtp/",
   },
   {
     name: "Aruba",
@@ -88,6 +89,14 @@ export const PROVIDERS = [
     port: 465,
     domains: [],
     note: "Per le caselle di un dominio su Register.it: utente e password del servizio SMTP della casella.",
+  },
+  {
+    name: "Tiscali",
+    server: "smtp.tiscali.it",
+    port: 465,
+    domains: ["tiscali.it"],
+    note: "In «Utente» l'indirizzo Tiscali completo, con la password della casella.",
+    help: "https://assistenza.tiscali.it/servizi/guida/posta-elettronica/",
   },
   {
     name: "iCloud",

@@ -30,6 +30,10 @@ test("each service has the server and port of its own help page", () => {
     // postecert.poste.it/pec/configurazione.shtml
     ["Poste PEC", "mail.postecert.it", 465],
     ["Register.it", "authsmtp.securemail.pro", 465],
+    // Mozilla's curated ISPDB (thunderbird/autoconfig ispdb/tiscali.it.xml,
+    // documented by assistenza.tiscali.it/servizi/guida/posta-elettronica/):
+    // smtp.tiscali.it, 465, SSL, the full address as user name
+    ["Tiscali", "smtp.tiscali.it", 465],
     // support.apple.com/en-us/102525 "iCloud Mail server settings": 587, STARTTLS
     ["iCloud", "smtp.mail.me.com", 587],
     ["Yahoo", "smtp.mail.yahoo.com", 465],
@@ -60,6 +64,7 @@ test("a login address suggests the service it belongs to, and only that", () => 
     ["mario.rossi@libero.it", "Libero"],
     ["ufficio@pec.it", "Aruba PEC"],
     ["studio@legalmail.it", "Legalmail PEC"],
+    ["m@tiscali.it", "Tiscali"],
     ["m@icloud.com", "iCloud"],
     ["m@yahoo.it", "Yahoo"],
     ["paghe@ditta.it", undefined],
