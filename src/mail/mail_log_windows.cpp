@@ -12,7 +12,7 @@
 #include <Poco/PatternFormatter.h>
 
 #include "shell/os/dirs.h"
-#include "shell/os/os.h"
+#include "shell/os/known_folders.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "shell/os/free_memory.h"
-#include "shell/os/os.h"
+#include "shell/os/memory_limits.h"
 
 namespace {
 

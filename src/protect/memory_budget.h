@@ -6,8 +6,8 @@
 // bench/memory_upload.py; qpdf holds each stream once more as it writes
 // it), 3 times for one stream as large as the file. Each request claims
 // 3 times its upload of one budget, three quarters of the computer's
-// memory (less under an address-space limit, os/os.h), before its body is
-// read and again as a body of unknown length grows. An upload that could
+// memory (less under an address-space limit, os/memory_limits.h), before
+// its body is read and again as a body of unknown length grows. An upload that could
 // never fit is refused as too large for this computer; one that would fit
 // but not beside the uploads already in flight is refused for now, so
 // that the requests in flight finish instead of all of

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "shell/os/dirs.h"
-#include "shell/os/os.h"
+#include "shell/os/known_folders.h"
 #include "shell/resource_bundle.h"
 #include "shell/unpack_resources.h"
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "shell/os/shutdown_lock.h"
+#include "shell/os/end_process.h"
 
 void end_this_program() {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -1,6 +1,7 @@
 // The end of the process waits for the file writes under way, and only for
 // those: writers that follow one another without a gap do not hold it off.
 #include "shell/os/shutdown_lock.h"
+#include "shell/os/end_process.h"
 
 #include <gtest/gtest.h>
 

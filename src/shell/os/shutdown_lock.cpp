@@ -1,11 +1,7 @@
 #include "shell/os/shutdown_lock.h"
 
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
-
-#include "shell/os/child_processes.h"
-#include "shell/os/tray.h"
 
 namespace {
 std::mutex g_mutex;
@@ -27,16 +23,11 @@ ShutdownHold::~ShutdownHold() {
   g_changed.notify_all();
 }
 
-void end_process(int status) {
-  {
-    std::unique_lock<std::mutex> lock(g_mutex);
-    g_ending = true;
-    g_changed.wait(lock, [] { return g_writes == 0; });
-    // Kept locked on the way out: no write starts, and a second caller
-    // (the tray and /shutdown at once) waits here for the first one's exit.
-    lock.release();
-  }
-  end_children();  // a dialog left open must not outlive the program
-  remove_tray();   // nor its icon in the notification area
-  std::_Exit(status);
+void stop_writes() {
+  std::unique_lock<std::mutex> lock(g_mutex);
+  g_ending = true;
+  g_changed.wait(lock, [] { return g_writes == 0; });
+  // Kept locked on the way out: no write starts, and a second caller
+  // (the tray and /shutdown at once) waits here for the first one's exit.
+  lock.release();
 }

@@ -1,9 +1,11 @@
 // The shutdown lock: a file write in progress holds off the end of the process.
 //
-// Any number of writers hold it at once; end_process waits until none does.
-// Once end_process has begun, a write that has not started never starts, so
+// Any number of writers hold it at once; stop_writes waits until none does.
+// Once stop_writes has begun, a write that has not started never starts, so
 // writers following one another cannot keep the process alive, and the
-// process never ends in the middle of a write. Thread-safe.
+// process (end_process.h) never ends in the middle of a write. Kept apart
+// from the ending itself so that a writer depends on nothing but this lock.
+// Thread-safe.
 #pragma once
 
 // Held by a writer for the whole of one file write (temporary file + rename).
@@ -20,6 +22,7 @@ class ShutdownHold {
 // Blocks for good once the end of the process has begun.
 inline ShutdownHold hold_off_shutdown() { return ShutdownHold(); }
 
-// Waits for writes under way, then ends the process at once with `status`:
-// no exit handlers, no teardown.
-[[noreturn]] void end_process(int status);
+// Waits for the writes under way and returns with every later hold blocked
+// for good: only the end of the process follows it. A second caller waits
+// for good too, so that of two callers at once only the first goes on.
+void stop_writes();
