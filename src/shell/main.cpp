@@ -108,10 +108,12 @@ int main() {
   } catch (const std::exception& failure) {
     return report_failure(kOtherUsersCopy, failure);
   }
-  const auto& table = route_table();
+  // Read by the service's threads for as long as the process lives: once
+  // the service listens, main never returns.
+  const Site site{route_table(), dirs().static_folder};
   std::thread timer = start_browser_timer();
   try {
-    run_http_service(table);
+    run_http_service(site);
   } catch (const std::exception& failure) {
     // This user's own copy serves already: its page opens, nothing to tell.
     if (another_copy) note_start_failure(failure_text(failure));

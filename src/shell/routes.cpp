@@ -14,16 +14,20 @@
 
 const std::vector<Route>& route_table() {
   static const std::vector<Route> table = {
-      {"/", "GET", index_page, Body::raw},
-      {"/select_folder", "GET", select_folder, Body::raw},
-      {"/check_folder", "GET", check_folder, Body::raw},
-      {"/save_settings", "POST", api_save_settings, Body::json},
-      {"/test_smtp", "POST", test_smtp, Body::json},
-      {"/send_test_email", "POST", send_test_email, Body::json},
-      {"/check_password", "POST", check_password, Body::json},
-      {"/check_address", "POST", check_address, Body::json},
-      {"/encrypt", "POST", encrypt_pdf, Body::raw},
-      {"/shutdown", "POST", shutdown_request, Body::raw},
+      // The page: any site may link to it.
+      {"/", "GET", index_page, Body::raw, CrossSite::served},
+      // Opens a dialog on the desktop.
+      {"/select_folder", "GET", select_folder, Body::raw, CrossSite::refused},
+      // Tells what lies on the disk.
+      {"/check_folder", "GET", check_folder, Body::raw, CrossSite::refused},
+      // Every POST changes state or runs work for the page alone.
+      {"/save_settings", "POST", api_save_settings, Body::json, CrossSite::refused},
+      {"/test_smtp", "POST", test_smtp, Body::json, CrossSite::refused},
+      {"/send_test_email", "POST", send_test_email, Body::json, CrossSite::refused},
+      {"/check_password", "POST", check_password, Body::json, CrossSite::refused},
+      {"/check_address", "POST", check_address, Body::json, CrossSite::refused},
+      {"/encrypt", "POST", encrypt_pdf, Body::raw, CrossSite::refused},
+      {"/shutdown", "POST", shutdown_request, Body::raw, CrossSite::refused},
   };
   return table;
 }

@@ -89,7 +89,7 @@ TEST(Dirs, FilesLiveInBaseDir) {
   std::istringstream no_body;
   Request request{head, no_body, {}};
   EXPECT_EQ(index_page(request).body, "<p>smtp.esempio.it</p>");
-  EXPECT_EQ(serve_static("css/style.css").body, "p {}");
+  EXPECT_EQ(serve_static(dirs().static_folder, "css/style.css").body, "p {}");
 
   EXPECT_EQ(resources.entries(), (std::set<std::string>{"static", "templates"}));
   EXPECT_EQ(working.entries(), std::set<std::string>{});

@@ -1,8 +1,8 @@
 // The route list that the integration tests walk (tests/support/routes.json,
 // read by routes.py) is the program's route table: every method and path,
-// how its body is read, and whether the request guard refuses it to other
-// sites. A route added to the table and not to the list fails here, so no
-// test that says "every route" misses one.
+// how its body is read, and whether it is refused to other sites (its
+// CrossSite column). A route added to the table and not to the list fails
+// here, so no test that says "every route" misses one.
 #include "shell/routes.h"
 
 #include <gtest/gtest.h>
@@ -12,27 +12,18 @@
 #include <string>
 #include <tuple>
 
-#include <Poco/Net/HTTPRequest.h>
 #include <nlohmann/json.hpp>
-
-#include "shell/web/request_guard.h"
 
 namespace {
 
 // Method, path, how the body is read, refused to other sites.
 using Entry = std::tuple<std::string, std::string, std::string, bool>;
 
-bool guarded(const Route& route) {
-  Poco::Net::HTTPRequest request(route.method, route.path, Poco::Net::HTTPRequest::HTTP_1_1);
-  request.set("Origin", "http://evil.example");
-  return cross_site(request, route.path);
-}
-
 TEST(RouteTable, IsTheListTheTestsWalk) {
   std::set<Entry> table;
   for (const Route& route : route_table())
     table.emplace(route.method, route.path, route.body == Body::json ? "json" : "raw",
-                  guarded(route));
+                  route.cross_site == CrossSite::refused);
   std::ifstream file(SOURCE_DIR "/tests/support/routes.json");
   ASSERT_TRUE(file) << "tests/support/routes.json";
   std::set<Entry> listed;

@@ -9,7 +9,8 @@
 // the end of the Windows session (WM_ENDSESSION, after a
 // WM_QUERYENDSESSION that never holds it up). The icon goes with the
 // process. When Explorer starts again it asks for the icons afresh
-// ("TaskbarCreated").
+// ("TaskbarCreated"). The window, its icon and the menu are each held by
+// their UniqueHandle, so none is left behind should a step throw.
 #include "shell/os/tray.h"
 
 #include <windows.h>
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include "shell/os/service_port.h"
+#include "shell/os/unique_handle_windows.h"
 
 namespace {
 
@@ -36,6 +38,9 @@ constexpr WORD kProgramIcon = 1;
 void (*g_open_page)() = nullptr;
 void (*g_close_program)() = nullptr;
 UINT g_taskbar_created = 0;
+// Loaded once and shown again each time Explorer asks for the icons afresh;
+// the notification area uses it for as long as the process lives.
+UniqueIcon g_icon;
 // The window that owns the icon, once the icon is shown.
 std::atomic<HWND> g_icon_window{nullptr};
 
@@ -51,26 +56,24 @@ void add_icon(HWND window) {
   NOTIFYICONDATAW data = icon_data(window);
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = kIconMessage;
-  data.hIcon = static_cast<HICON>(
-      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON,
-                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+  data.hIcon = g_icon.get();
   const std::wstring tip = L"Proteggi PDF \u2013 http://127.0.0.1:" + std::to_wstring(kServicePort);
   lstrcpynW(data.szTip, tip.c_str(), sizeof data.szTip / sizeof data.szTip[0]);
   if (Shell_NotifyIconW(NIM_ADD, &data)) g_icon_window = window;
 }
 
 void show_menu(HWND window) {
-  HMENU menu = CreatePopupMenu();
-  AppendMenuW(menu, MF_STRING, kOpenCommand, L"Apri Proteggi PDF");
-  AppendMenuW(menu, MF_STRING, kCloseCommand, L"Chiudi Proteggi PDF");
-  SetMenuDefaultItem(menu, kOpenCommand, FALSE);
+  const UniqueMenu menu(CreatePopupMenu());
+  if (!menu) return;
+  AppendMenuW(menu.get(), MF_STRING, kOpenCommand, L"Apri Proteggi PDF");
+  AppendMenuW(menu.get(), MF_STRING, kCloseCommand, L"Chiudi Proteggi PDF");
+  SetMenuDefaultItem(menu.get(), kOpenCommand, FALSE);
   POINT at;
   GetCursorPos(&at);
   // Without the foreground the menu would not close on a click elsewhere.
   SetForegroundWindow(window);
-  TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, at.x, at.y, 0, window, nullptr);
+  TrackPopupMenu(menu.get(), TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, at.x, at.y, 0, window, nullptr);
   PostMessageW(window, WM_NULL, 0, 0);
-  DestroyMenu(menu);
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -108,12 +111,17 @@ void run_tray(void (*open_page)(), void (*close_program)()) {
   window_class.hInstance = GetModuleHandleW(nullptr);
   window_class.lpszClassName = kWindowClass;
   RegisterClassW(&window_class);
+  // Without LR_SHARED: an icon of the program's own, destroyed by its owner.
+  g_icon.reset(static_cast<HICON>(LoadImageW(window_class.hInstance, MAKEINTRESOURCEW(kProgramIcon),
+                                             IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), 0)));
   // A top-level window that is never shown: the menu needs one that can
   // take the foreground, which a message-only window cannot.
-  HWND window = CreateWindowExW(0, kWindowClass, L"Proteggi PDF", WS_OVERLAPPED, 0, 0, 0, 0,
-                                nullptr, nullptr, window_class.hInstance, nullptr);
+  const UniqueWindow window(CreateWindowExW(0, kWindowClass, L"Proteggi PDF", WS_OVERLAPPED, 0, 0,
+                                            0, 0, nullptr, nullptr, window_class.hInstance,
+                                            nullptr));
   if (!window) wait_forever();  // the service runs on without an icon
-  add_icon(window);
+  add_icon(window.get());
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);

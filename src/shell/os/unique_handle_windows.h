@@ -1,7 +1,7 @@
 // The Windows handles the program holds, each owned by UniqueHandle: kernel
-// objects (CloseHandle), COM interfaces (Release), windows (DestroyWindow)
-// and blocks that the system allocated for its answer (LocalFree,
-// CoTaskMemFree).
+// objects (CloseHandle), COM interfaces (Release), windows, menus and icons
+// (DestroyWindow, DestroyMenu, DestroyIcon) and blocks that the system
+// allocated for its answer (LocalFree, CoTaskMemFree).
 #pragma once
 
 #include <windows.h>
@@ -31,13 +31,19 @@ struct ComTraits {
 template <typename Interface>
 using ComPtr = UniqueHandle<ComTraits<Interface>>;
 
-struct WindowTraits {
-  using Value = HWND;
+// An object of the user interface, destroyed by the function of its kind
+// on the thread that made it (a window can be destroyed by no other).
+template <typename Handle, auto Destroy>
+struct UserObjectTraits {
+  using Value = Handle;
   static Value empty() noexcept { return nullptr; }
-  static bool valid(Value w) noexcept { return w != nullptr; }
-  static void free(Value w) noexcept { DestroyWindow(w); }
+  static bool valid(Value h) noexcept { return h != nullptr; }
+  static void free(Value h) noexcept { Destroy(h); }
 };
-using UniqueWindow = UniqueHandle<WindowTraits>;
+using UniqueWindow = UniqueHandle<UserObjectTraits<HWND, DestroyWindow>>;
+using UniqueMenu = UniqueHandle<UserObjectTraits<HMENU, DestroyMenu>>;
+// One loaded without LR_SHARED (LoadImageW), which is the caller's to destroy.
+using UniqueIcon = UniqueHandle<UserObjectTraits<HICON, DestroyIcon>>;
 
 // Memory the system allocated for its answer, freed by the function that
 // goes with its allocator.

@@ -85,7 +85,7 @@ class Session : public Poco::Net::HTTPServerSession {
   std::streamsize read_some(char* buffer, std::streamsize length) { return read(buffer, length); }
 };
 
-void serve(const std::vector<Route>& table, HTTPServerRequest& http, HTTPServerResponse& response,
+void serve(const Site& site, HTTPServerRequest& http, HTTPServerResponse& response,
            Session& session) {
   std::istringstream no_body;
   FixedLengthBody fixed_length(
@@ -99,7 +99,7 @@ void serve(const std::vector<Route>& table, HTTPServerRequest& http, HTTPServerR
                        : http.getChunkedTransferEncoding() ? http.stream()
                                                            : fixed_length_stream;
   Request request{http, body, {}};
-  const Reply reply = handle_request(table, request);
+  const Reply reply = handle_request(site, request);
   // A body the handler left unread would be taken for the next request. One
   // of known length is judged without waiting for more of it: a handler
   // refuses a body that will never come whole (a declared length far beyond
@@ -126,9 +126,8 @@ void send_bad_request(Poco::Net::StreamSocket& socket) {
 // the client keeps the connection alive.
 class Connection : public Poco::Net::TCPServerConnection {
  public:
-  Connection(const Poco::Net::StreamSocket& socket, HTTPServerParams::Ptr params,
-             const std::vector<Route>& table)
-      : TCPServerConnection(socket), params_(params), table_(table) {}
+  Connection(const Poco::Net::StreamSocket& socket, HTTPServerParams::Ptr params, const Site& site)
+      : TCPServerConnection(socket), params_(params), site_(site) {}
 
   void run() override {
     Session session(socket(), params_);
@@ -176,27 +175,27 @@ class Connection : public Poco::Net::TCPServerConnection {
                           session.canKeepAlive());
     if (request.getExpectContinue()) response.sendContinue();
     set_read_pace(connection, kPaceBytes, kPaceWindow);
-    serve(table_, request, response, session);
+    serve(site_, request, response, session);
     clear_read_pace(connection);
     session.setKeepAlive(params_->getKeepAlive() && response.getKeepAlive() &&
                          session.canKeepAlive());
   }
 
   HTTPServerParams::Ptr params_;
-  const std::vector<Route>& table_;
+  const Site& site_;
 };
 
 class ConnectionFactory : public Poco::Net::TCPServerConnectionFactory {
  public:
-  ConnectionFactory(HTTPServerParams::Ptr params, const std::vector<Route>& table)
-      : params_(params), table_(table) {}
+  ConnectionFactory(HTTPServerParams::Ptr params, const Site& site)
+      : params_(params), site_(site) {}
   Poco::Net::TCPServerConnection* createConnection(const Poco::Net::StreamSocket& s) override {
-    return new Connection(s, params_, table_);
+    return new Connection(s, params_, site_);
   }
 
  private:
   HTTPServerParams::Ptr params_;
-  const std::vector<Route>& table_;
+  const Site& site_;
 };
 
 HTTPServerParams::Ptr server_params() {
@@ -217,13 +216,13 @@ void refuse_port_of_other_user() {
     throw std::runtime_error("Proteggi PDF è già aperto da un altro utente di questo computer");
 }
 
-void run_http_service(const std::vector<Route>& table) {
+void run_http_service(const Site& site) {
   // Both live as long as the process: it ends through _Exit, never by
   // returning from here.
   static Poco::ThreadPool pool(4, kThreads);
   const HTTPServerParams::Ptr params = server_params();
   auto* server =
-      new Poco::Net::TCPServer(new ConnectionFactory(params, table), pool,
+      new Poco::Net::TCPServer(new ConnectionFactory(params, site), pool,
                                exclusive_listen_socket(service_address(), kThreads), params);
   server->setConnectionFilter(new OwnerFilter);
   server->start();

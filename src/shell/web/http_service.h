@@ -7,12 +7,11 @@
 // (owner_filter.h) and never takes a pool thread.
 #pragma once
 
-#include <vector>
+#include "shell/web/site.h"
 
-#include "shell/web/route.h"
-
-// Starts serving `table`; throws Poco::Exception when it cannot listen.
-void run_http_service(const std::vector<Route>& table);
+// Starts serving `site`, which must live as long as the process; throws
+// Poco::Exception when it cannot listen.
+void run_http_service(const Site& site);
 
 // Throws, with the text for the user, when a program of another OS user
 // listens on the service's address: that is another user's copy, whose

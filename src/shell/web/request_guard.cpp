@@ -1,5 +1,8 @@
 #include "shell/web/request_guard.h"
 
+#include <initializer_list>
+#include <string>
+
 #include <Poco/String.h>
 
 #include "shell/os/service_port.h"
@@ -17,23 +20,13 @@ bool one_of(const std::string& value, std::initializer_list<std::string> allowed
 const std::string kNumericHost = "127.0.0.1:" + std::to_string(kServicePort);
 const std::string kNamedHost = "localhost:" + std::to_string(kServicePort);
 
-// POSTs change state; GET /select_folder opens a dialog on the desktop and
-// GET /check_folder tells what lies on the disk.
-bool guarded(const Poco::Net::HTTPRequest& request, const std::string& path) {
-  const std::string& method = request.getMethod();
-  if (method == "GET" || method == "HEAD" || method == "OPTIONS")
-    return path == "/select_folder" || path == "/check_folder";
-  return true;
-}
-
 }  // namespace
 
 bool host_allowed(const Poco::Net::HTTPRequest& request) {
   return request.has("Host") && one_of(request.get("Host"), {kNumericHost, kNamedHost});
 }
 
-bool cross_site(const Poco::Net::HTTPRequest& request, const std::string& path) {
-  if (!guarded(request, path)) return false;
+bool cross_site(const Poco::Net::HTTPRequest& request) {
   if (request.has("Origin") &&
       !one_of(request.get("Origin"), {"http://" + kNumericHost, "http://" + kNamedHost}))
     return true;

@@ -1,4 +1,5 @@
-// One entry of a route table: which handler answers which path and method.
+// One entry of a route table: which handler answers which path and method,
+// how its body is read and whether other sites may send it.
 //
 // Handlers are plain functions; each returns one Reply, and the web layer
 // runs add_header on it. A handler may throw HttpError for a generic reply;
@@ -18,9 +19,19 @@ enum class Body {
          // the parsed value (any JSON value) is in Request::json
 };
 
+// Whether a request that a browser marks as sent by another site
+// (request_guard.h) reaches the handler. The Host check applies to every
+// route either way.
+enum class CrossSite {
+  refused,  // 403: the route changes state, opens a dialog on the desktop or
+            // tells what lies on the disk
+  served,   // the route only reads what any page may link to
+};
+
 struct Route {
   std::string path;
   std::string method;
   Reply (*handler)(Request&);
   Body body;
+  CrossSite cross_site;
 };

@@ -45,6 +45,8 @@ Reply too_large() {
 }
 
 Reply call_handler(const Route& route, Request& request) {
+  // Before anything of the body is read or parsed.
+  if (route.cross_site == CrossSite::refused && cross_site(request.head)) return generic_error(403);
   if (route.body == Body::json) {
     if (!is_json_content_type(request.head.getContentType())) return generic_error(415);
     // Refused before anything of it is read when its length says so.
@@ -56,23 +58,23 @@ Reply call_handler(const Route& route, Request& request) {
   return route.handler(request);
 }
 
-Reply dispatch_static(const std::string& method, const std::string& relative) {
+Reply dispatch_static(const std::string& folder, const std::string& method,
+                      const std::string& relative) {
   const std::string allow = "GET, HEAD, OPTIONS";
   if (method == "OPTIONS") return options_reply(allow);
   if (method != "GET" && method != "HEAD") return not_allowed(allow);
-  return serve_static(relative);
+  return serve_static(folder, relative);
 }
 
-Reply dispatch(const std::vector<Route>& table, Request& request) {
+Reply dispatch(const Site& site, Request& request) {
   if (!host_allowed(request.head)) return generic_error(403);
   const std::string path = Poco::URI(request.head.getURI()).getPath();
-  if (cross_site(request.head, path)) return generic_error(403);
   const std::string& method = request.head.getMethod();
   if (path.compare(0, kStaticPrefix.size(), kStaticPrefix) == 0)
-    return dispatch_static(method, path.substr(kStaticPrefix.size()));
+    return dispatch_static(site.static_folder, method, path.substr(kStaticPrefix.size()));
 
   std::vector<const Route*> routes;
-  for (const Route& r : table)
+  for (const Route& r : site.routes)
     if (r.path == path) routes.push_back(&r);
   if (routes.empty()) return generic_error(404);
   if (method == "OPTIONS") return options_reply(allowed_methods(routes));
@@ -84,10 +86,10 @@ Reply dispatch(const std::vector<Route>& table, Request& request) {
 
 }  // namespace
 
-Reply handle_request(const std::vector<Route>& table, Request& request) {
+Reply handle_request(const Site& site, Request& request) {
   Reply reply;
   try {
-    reply = dispatch(table, request);
+    reply = dispatch(site, request);
   } catch (const HttpError& e) {
     reply = e.status == 413 ? too_large() : generic_error(e.status);
   } catch (const Poco::SyntaxException&) {

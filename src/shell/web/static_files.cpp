@@ -6,8 +6,6 @@
 
 #include <Poco/String.h>
 
-#include "shell/os/dirs.h"
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -66,8 +64,8 @@ std::string content_type_for(const std::string& file_name) {
   return "application/octet-stream";
 }
 
-Reply serve_static(const std::string& relative) {
-  const auto file = resolve_static(dirs().static_folder, relative);
+Reply serve_static(const std::string& folder, const std::string& relative) {
+  const auto file = resolve_static(folder, relative);
   if (!file) return generic_error(404);
   std::ifstream in(fs::u8path(*file), std::ios::binary);
   if (!in) return generic_error(404);

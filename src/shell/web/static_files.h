@@ -1,4 +1,4 @@
-// The static file service: files of static_folder under the URL /static/.
+// The static file service: the files of one folder under the URL /static/.
 //
 // Serves only regular files that lie inside the folder once every symbolic
 // link is resolved. Reads the file afresh for every request; safe on any
@@ -17,6 +17,6 @@ std::optional<std::string> resolve_static(const std::string& folder, const std::
 // The content type for a file name, by its extension.
 std::string content_type_for(const std::string& file_name);
 
-// The reply for GET /static/<relative>: the file of dirs().static_folder, or
-// the generic 404.
-Reply serve_static(const std::string& relative);
+// The reply for GET /static/<relative>: the file of `folder`, or the
+// generic 404.
+Reply serve_static(const std::string& folder, const std::string& relative);

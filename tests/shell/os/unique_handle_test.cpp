@@ -1,7 +1,8 @@
 // UniqueHandle: each handle it owns freed exactly once, whichever way the
 // owner ends (scope, exception, reset, move, receive), and none freed that
-// was released or never valid; then a real descriptor (POSIX) or kernel
-// handle (Windows) closed when an exception leaves its scope.
+// was released or never valid; then a real descriptor (POSIX), or kernel
+// handle, window and menu (Windows), freed when an exception leaves its
+// scope.
 #include "shell/os/unique_handle.h"
 
 #include <gtest/gtest.h>
@@ -92,21 +93,37 @@ TEST(UniqueHandle, FreesEachHandleOnceWhicheverWayItsOwnerEnds) {
 }
 
 #ifdef _WIN32
-bool open_handle(HANDLE h) {
-  DWORD flags = 0;
-  return GetHandleInformation(h, &flags) != 0;
-}
-
-TEST(UniqueHandle, ClosesAKernelHandleWhenAnExceptionLeavesItsScope) {
-  HANDLE raw = nullptr;
+// `make` gives a handle of one kind that `alive` tells apart from one freed.
+template <typename Owner, typename Make, typename Alive>
+void expect_freed_on_throw(const char* what, Make make, Alive alive) {
+  typename Owner::Value raw = nullptr;
   try {
-    const UniqueKernelHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    raw = event.get();
-    ASSERT_TRUE(open_handle(raw));
+    const Owner owner(make());
+    raw = owner.get();
+    ASSERT_TRUE(alive(raw)) << what;
     throw std::runtime_error("cut short");
   } catch (const std::runtime_error&) {
   }
-  EXPECT_FALSE(open_handle(raw));
+  EXPECT_FALSE(alive(raw)) << what;
+}
+
+TEST(UniqueHandle, FreesAHandleOfEachKindWhenAnExceptionLeavesItsScope) {
+  expect_freed_on_throw<UniqueKernelHandle>(
+      "kernel handle", [] { return CreateEventW(nullptr, TRUE, FALSE, nullptr); },
+      [](HANDLE h) {
+        DWORD flags = 0;
+        return GetHandleInformation(h, &flags) != 0;
+      });
+  // A message-only window needs no desktop.
+  expect_freed_on_throw<UniqueWindow>(
+      "window",
+      [] {
+        return CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+      },
+      [](HWND w) { return IsWindow(w) != FALSE; });
+  expect_freed_on_throw<UniqueMenu>("menu", CreatePopupMenu,
+                                    [](HMENU m) { return IsMenu(m) != FALSE; });
 }
 #else
 TEST(UniqueHandle, ClosesADescriptorWhenAnExceptionLeavesItsScope) {

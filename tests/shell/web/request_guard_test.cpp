@@ -26,37 +26,33 @@ TEST(HostAllowed, OnlyTheServiceItself) {
   EXPECT_FALSE(host_allowed(request("GET", {})));
 }
 
-TEST(CrossSite, PostsAndTheDialogAreGuarded) {
+// Which routes refuse such requests is the route table's CrossSite column;
+// the router tests hold dispatch to it.
+TEST(CrossSite, TheBrowsersMarksOfAnotherSite) {
   struct Case {
-    const char* method;
-    const char* path;
     const char* origin;
     const char* fetch_site;
-    bool refused;
+    bool cross;
   } cases[] = {
-      {"POST", "/shutdown", nullptr, nullptr, false},  // command-line client
-      {"POST", "/shutdown", "http://127.0.0.1:5001", "same-origin", false},
-      {"POST", "/shutdown", "http://localhost:5001", nullptr, false},
-      {"POST", "/shutdown", "http://evil.example", nullptr, true},
-      {"POST", "/shutdown", "null", nullptr, true},
-      {"POST", "/encrypt", "http://127.0.0.1:5002", nullptr, true},
-      {"POST", "/save_settings", nullptr, "cross-site", true},
-      {"POST", "/save_settings", nullptr, "same-site", true},
-      {"POST", "/save_settings", nullptr, "none", false},
-      {"GET", "/select_folder", "http://evil.example", nullptr, true},
-      {"GET", "/select_folder", nullptr, "cross-site", true},
-      {"GET", "/select_folder", nullptr, "same-origin", false},
-      {"GET", "/check_folder", "http://evil.example", nullptr, true},
-      {"GET", "/check_folder", nullptr, "cross-site", true},
-      {"GET", "/check_folder", nullptr, "same-origin", false},
-      {"GET", "/", "http://evil.example", "cross-site",
-       false},  // reading the page needs the Host check only
-      {"PUT", "/shutdown", "http://evil.example", nullptr, true},
+      {nullptr, nullptr, false},  // a command-line client
+      {"http://127.0.0.1:5001", "same-origin", false},
+      {"http://localhost:5001", nullptr, false},
+      {"HTTP://LOCALHOST:5001", nullptr, false},
+      {nullptr, "same-origin", false},
+      {nullptr, "none", false},  // typed into the address bar
+      {"http://evil.example", nullptr, true},
+      {"null", nullptr, true},  // an opaque origin: a sandboxed frame, a file
+      {"http://127.0.0.1:5002", nullptr, true},
+      {"http://127.0.0.1:5001.evil.example", nullptr, true},
+      {nullptr, "cross-site", true},
+      {nullptr, "same-site", true},
+      {"http://127.0.0.1:5001", "cross-site", true},
   };
   for (const Case& c : cases) {
-    HTTPRequest r(c.method, c.path, HTTPRequest::HTTP_1_1);
+    HTTPRequest r("POST", "/", HTTPRequest::HTTP_1_1);
     if (c.origin) r.set("Origin", c.origin);
     if (c.fetch_site) r.set("Sec-Fetch-Site", c.fetch_site);
-    EXPECT_EQ(cross_site(r, c.path), c.refused) << c.method << " " << c.path;
+    EXPECT_EQ(cross_site(r), c.cross)
+        << (c.origin ? c.origin : "-") << " " << (c.fetch_site ? c.fetch_site : "-");
   }
 }
