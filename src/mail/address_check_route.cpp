@@ -5,6 +5,7 @@
 
 #include "mail/address_list.h"
 #include "mail/mime_message.h"
+#include "shell/web/failure_text.h"
 
 std::optional<std::string> single_address_refusal(const std::string& address) {
   std::vector<std::string> addresses;
@@ -12,7 +13,7 @@ std::optional<std::string> single_address_refusal(const std::string& address) {
     refuse_line_breaks("To", address);
     addresses = whole_address_list("To", address);
   } catch (const std::invalid_argument& refusal) {
-    return refusal.what();
+    return failure_text(refusal);
   }
   if (addresses.size() == 1) return std::nullopt;
   // A list, or a group that names nobody: each person gets one address.

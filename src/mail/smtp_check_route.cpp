@@ -48,27 +48,26 @@ std::optional<std::uint64_t> try_account(const Json& record) {
 
 }  // namespace
 
-Json store_posted_settings(const Json& body) {
+Reply with_posted_settings(const Json& body, const std::function<Reply(const Json&)>& use) {
   const Json record = posted_settings(body);
-  save_settings(record);
-  return record;
-}
-
-Reply test_smtp(Request& request) {
-  Json record;
   try {
-    record = store_posted_settings(request.json);
+    save_settings(record);
   } catch (const SettingsNotWritten& failure) {
     return settings_not_written_reply(failure);
   }
-  std::optional<std::uint64_t> size_limit;
   try {
-    size_limit = try_account(record);
-  } catch (const std::exception& e) {
-    return status_reply("error", failure_text(e));
+    return use(record);
+  } catch (...) {
+    return status_reply("error", failure_words(std::current_exception()).text);
   }
-  Json reply = {{"status", "success"}, {"message", "Connessione SMTP verificata con successo."}};
-  // So that the page can warn before uploading a file the server would refuse.
-  if (size_limit) reply["size_limit"] = *size_limit;
-  return json_reply(reply);
+}
+
+Reply test_smtp(Request& request) {
+  return with_posted_settings(request.json, [](const Json& record) {
+    const std::optional<std::uint64_t> size_limit = try_account(record);
+    Json reply = {{"status", "success"}, {"message", "Connessione SMTP verificata con successo."}};
+    // So that the page can warn before uploading a file the server would refuse.
+    if (size_limit) reply["size_limit"] = *size_limit;
+    return json_reply(reply);
+  });
 }

@@ -1,22 +1,26 @@
 // POST /test_smtp: stores the posted settings, then tries the SMTP account.
-// The store step is POST /send_test_email's too.
+// The store step is POST /send_test_email's too (with_posted_settings).
 //
 // Runs on the request's thread and shares nothing in memory.
 #pragma once
+
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
 #include "shell/web/reply.h"
 #include "shell/web/request.h"
 
-// Stores the settings record made from `body` alone, with no member of the
-// stored one kept, and answers it. Throws SettingsNotWritten when it cannot be written beside the
-// program, HttpError 500 for a body that is no JSON object, and the port's
-// refusal for a port that does not convert.
-nlohmann::ordered_json store_posted_settings(const nlohmann::ordered_json& body);
+// The course that POST /test_smtp and POST /send_test_email share: stores
+// the settings record made from `body` alone, with no member of the stored
+// one kept, then answers use(record), or, when `use` throws, an error status
+// reply with the failure's text (HTTP 200). Settings that cannot be written
+// beside the program answer settings_not_written_reply (500) without `use`.
+// A body that is no JSON object throws HttpError{400}; a port that does not
+// convert, or any other failed save, throws on (the web layer's generic 500).
+Reply with_posted_settings(const nlohmann::ordered_json& body,
+                           const std::function<Reply(const nlohmann::ordered_json&)>& use);
 
-// A status reply with HTTP 200 whether or not the account works. Settings
-// that cannot be written beside the program are settings_not_written_reply
-// (500). A body that is no JSON object, a port that does not convert or any
-// other failed save throw, and the web layer answers with its generic 500.
+// A status reply with HTTP 200 whether or not the account works; the store
+// step answers and throws as with_posted_settings says.
 Reply test_smtp(Request& request);

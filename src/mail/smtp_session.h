@@ -13,26 +13,26 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "mail/email.h"
+#include "shell/web/failure_text.h"
 
 // The server's SIZE limit leaves no room for the message and the headers
 // that the server adds to it (nothing was sent), or the server refused the
-// message for its size (552, 5.3.4).
-class MessageTooLarge : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+// message for its size (552, 5.3.4). Its reason is "message_too_large":
+// sending it again cannot help.
+struct MessageTooLarge : Failure {
+  explicit MessageTooLarge(const std::string& text) : Failure(text, "message_too_large") {}
 };
 
 // The reply that ended the exchange was a 4xx one, a refusal for now (RFC
 // 5321, 4.2.1), such as a busy or throttling server's "421 4.7.0 Try again
-// later": the same e-mail may pass when tried again later.
-class TemporaryRefusal : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+// later": the same e-mail may pass when tried again later, which its reason,
+// "temporary", tells the page.
+struct TemporaryRefusal : Failure {
+  explicit TemporaryRefusal(const std::string& text) : Failure(text, "temporary") {}
 };
 
 class SmtpSession {

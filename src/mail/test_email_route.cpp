@@ -1,6 +1,5 @@
 #include "mail/test_email_route.h"
 
-#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -10,8 +9,6 @@
 #include "mail/setting_text.h"
 #include "mail/smtp_check_route.h"
 #include "mail/smtp_session.h"
-#include "settings/settings_store.h"
-#include "shell/web/failure_text.h"
 
 namespace {
 
@@ -49,25 +46,15 @@ std::optional<std::uint64_t> send_to_self(const Json& record, const std::string&
 }  // namespace
 
 Reply send_test_email(Request& request) {
-  Json record;
-  try {
-    record = store_posted_settings(request.json);
-  } catch (const SettingsNotWritten& failure) {
-    return settings_not_written_reply(failure);
-  }
-  std::string address;
-  std::optional<std::uint64_t> size_limit;
-  try {
-    address = own_address(setting_text(record.at("smtp_user")));
-    size_limit = send_to_self(record, address);
-  } catch (const std::exception& e) {
-    return status_reply("error", failure_text(e));
-  }
-  Json reply = {{"status", "success"},
-                {"message", "E-mail di prova inviata a " + address +
-                                ": controlla che sia arrivata nella sua casella."}};
-  // As after a connection test: the page warns before a file the server
-  // would refuse.
-  if (size_limit) reply["size_limit"] = *size_limit;
-  return json_reply(reply);
+  return with_posted_settings(request.json, [](const Json& record) {
+    const std::string address = own_address(setting_text(record.at("smtp_user")));
+    const std::optional<std::uint64_t> size_limit = send_to_self(record, address);
+    Json reply = {{"status", "success"},
+                  {"message", "E-mail di prova inviata a " + address +
+                                  ": controlla che sia arrivata nella sua casella."}};
+    // As after a connection test: the page warns before a file the server
+    // would refuse.
+    if (size_limit) reply["size_limit"] = *size_limit;
+    return json_reply(reply);
+  });
 }

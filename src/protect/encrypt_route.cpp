@@ -2,14 +2,10 @@
 
 #include <exception>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 
-#include <qpdf/QPDFExc.hh>
-
 #include "mail/send_pdf_email.h"
-#include "mail/smtp_session.h"
 #include "protect/download_reply.h"
 #include "protect/encrypted_filename.h"
 #include "protect/local_save.h"
@@ -70,8 +66,8 @@ Reply protect(Request& request, Step& step, MailReceipt& receipt) {
     protect.output_pdf =
         protect_pdf(protect.pdf_file->content, *protect.password,
                     {chosen.permissions, protect.owner_password.value_or("")}, &author_limited);
-  } catch (const OwnerPasswordRefused& e) {
-    return owner_password_failed(e.what());
+  } catch (const OwnerPasswordRefused& refused) {
+    return owner_password_failed(failure_text(refused));
   }
   // The upload is no longer needed: give its memory back before the save,
   // the mail step and the reply.
@@ -107,10 +103,11 @@ Reply protect(Request& request, Step& step, MailReceipt& receipt) {
   return reply;
 }
 
-// `reason`, when given, names a case that the page words on its own.
-Reply failed(Step step, const std::string& text, const char* reason = nullptr) {
-  nlohmann::ordered_json body = {{"status", "error"}, {"message", text}, {"step", step}};
-  if (reason) body["reason"] = reason;
+// The failure's reply; its reason, when it has one, names a case that the
+// page words on its own (a message too large, a refusal for now, ...).
+Reply failed(Step step, const FailureWords& words) {
+  nlohmann::ordered_json body = {{"status", "error"}, {"message", words.text}, {"step", step}};
+  if (!words.reason.empty()) body["reason"] = words.reason;
   return json_reply(body, 500);
 }
 
@@ -118,26 +115,8 @@ Reply failed(Step step, const std::string& text, const char* reason = nullptr) {
 Reply protect_or_fail(Request& request, Step& step, MailReceipt& receipt) {
   try {
     return protect(request, step, receipt);
-  } catch (const QPDFExc& e) {
-    // The upload needs a password to open, and the program passes none.
-    if (e.getErrorCode() == qpdf_e_password)
-      return failed(step,
-                    std::string("Il PDF è già protetto da una password di apertura: ") + e.what(),
-                    "encrypted_upload");
-    return failed(step, e.what());
-  } catch (const MessageTooLarge& e) {
-    return failed(step, e.what(), "message_too_large");
-  } catch (const TemporaryRefusal& e) {
-    // The page may send the same file again after a while.
-    return failed(step, e.what(), "temporary");
-  } catch (const MemoryRefused& e) {
-    return failed(step, e.what(), e.reason.c_str());
-  } catch (const std::bad_alloc&) {
-    return failed(step, kNotEnoughMemoryText, "memory");
-  } catch (const std::exception& e) {
-    return failed(step, failure_text(e));
   } catch (...) {
-    return failed(step, "");
+    return failed(step, failure_words(std::current_exception()));
   }
 }
 

@@ -24,17 +24,16 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "shell/web/failure_text.h"
 #include "shell/web/reply.h"  // kNotEnoughMemoryText
 
 // A claim the budget refused: what() is the text for the user, `reason`
 // "memory" (the upload can never fit) or "busy" (it can, later).
-struct MemoryRefused : std::runtime_error {
-  MemoryRefused(const std::string& text, std::string reason)
-      : std::runtime_error(text), reason(std::move(reason)) {}
-  std::string reason;
+struct MemoryRefused : Failure {
+  MemoryRefused(const std::string& text, std::string reason) : Failure(text, std::move(reason)) {}
 };
 
 class MemoryClaim {

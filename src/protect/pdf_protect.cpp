@@ -81,12 +81,25 @@ std::string random_owner_password(const std::string& user) {
   return owner;
 }
 
+// Opens `upload` in `pdf`, with no password. An upload that needs one fails
+// with the program's own words before qpdf's, so that the page can tell it
+// from a damaged file.
+void open_upload(QPDF& pdf, std::string_view upload) {
+  try {
+    // qpdf reads from `upload` lazily while writing: it must outlive write().
+    pdf.processMemoryFile("upload", upload.data(), upload.size());
+  } catch (const QPDFExc& e) {
+    if (e.getErrorCode() != qpdf_e_password) throw;
+    throw Failure(std::string("Il PDF è già protetto da una password di apertura: ") + e.what(),
+                  "encrypted_upload");
+  }
+}
+
 std::string protect_here(std::string_view upload, const std::string& password,
                          const ProtectChoices& choices, bool& author_limited) {
   QPDF pdf;
   pdf.setSuppressWarnings(true);
-  // qpdf reads from `upload` lazily while writing: it must outlive write().
-  pdf.processMemoryFile("upload", upload.data(), upload.size());
+  open_upload(pdf, upload);
   // Before anything follows the page tree. qpdf's own page walk is not
   // needed, and not called: of a page that /Kids lists many times it makes a
   // copy for each listing (and stores a warning for each), hundreds of

@@ -6,11 +6,11 @@
 // for qpdf's deepest nesting.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "protect/permissions.h"
+#include "shell/web/failure_text.h"
 
 // What the sender chose besides the opening password.
 struct ProtectChoices {
@@ -21,9 +21,8 @@ struct ProtectChoices {
 // The upload's author restricted what readers may do, and an owner password
 // was chosen: it would lift the author's limits too. what() is the Italian
 // refusal.
-class OwnerPasswordRefused : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+struct OwnerPasswordRefused : Failure {
+  using Failure::Failure;
 };
 
 // The upload opened without a password and written whole (pages, outline,
@@ -35,10 +34,12 @@ class OwnerPasswordRefused : public std::runtime_error {
 // knows, so that the limits cannot be lifted. Passwords are used whole, as
 // the writer takes them: one that password_rule accepts (at most 127 bytes,
 // no NUL) opens the file in every reader. Throws OwnerPasswordRefused as
-// said above, the PDF library's exception when the upload cannot be read or
-// written, and std::runtime_error with an Italian text for a page tree that
-// no page walk could follow (page_tree.h). `author_limited`, when given, is
-// set to whether the upload's author restricted anything (then the copy
-// keeps those limits).
+// said above, a Failure with reason "encrypted_upload" when the upload needs
+// a password to open (the program passes none), the PDF library's exception
+// when the upload cannot otherwise be read or written, and
+// std::runtime_error with an Italian text for a page tree that no page walk
+// could follow (page_tree.h). `author_limited`, when given, is set to
+// whether the upload's author restricted anything (then the copy keeps
+// those limits).
 std::string protect_pdf(std::string_view upload, const std::string& password,
                         const ProtectChoices& choices = {}, bool* author_limited = nullptr);

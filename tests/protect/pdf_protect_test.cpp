@@ -225,3 +225,17 @@ TEST(ProtectPdf, TheAuthorsLimitsAreKeptAndOnlyAddedTo) {
   choices.owner_password = "proprietario";
   EXPECT_THROW(protect_pdf(upload, "segreta", choices), OwnerPasswordRefused);
 }
+
+TEST(ProtectPdf, AnUploadThatNeedsAPasswordFailsWithTheProgramsWords) {
+  const std::string upload = protect_pdf(make_pdf(1), "segreta");
+  try {
+    protect_pdf(upload, "altra");
+    ADD_FAILURE() << "protected again";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.reason, "encrypted_upload");
+    EXPECT_EQ(
+        std::string(failure.what()).rfind("Il PDF è già protetto da una password di apertura: ", 0),
+        0u)
+        << failure.what();
+  }
+}
