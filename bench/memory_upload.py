@@ -3,15 +3,21 @@
 Starts a fresh program, protects a PDF of about 100 MB (images stored raw,
 so the protected copy is as large as the upload), and reports the rise of
 the server's peak resident memory (VmHWM) over its idle peak, as a multiple
-of the upload's size. Exits 1 when the multiple exceeds the target.
+of the upload's size. Beside it, the rise of bench/protect_floor protecting
+the same file already in memory: what the PDF library needs beside the
+upload it reads (the protected copy, and qpdf's writer holding each stream
+once more while it encrypts it, about 2.5 times the largest stream), so that
+the program's own share shows. Exits 1 when the multiple exceeds the target.
 
 Run it inside its own network namespace (it starts the program on port 5001):
     scripts/isolated /usr/bin/python3 bench/memory_upload.py build/proteggipdf [MB]
 """
 
 import os
+import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
@@ -32,6 +38,33 @@ def peak_rss(pid):
     raise RuntimeError("no VmHWM for %d" % pid)
 
 
+def rss(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024
+    raise RuntimeError("no VmRSS for %d" % pid)
+
+
+def floor_rise(program_path, path, size):
+    """The rise of protect_floor's peak over its resident memory once it
+    holds the file: the protect step alone, on the file already in memory."""
+    floor = os.path.join(os.path.dirname(os.path.abspath(program_path)), "bench", "protect_floor")
+    proc = subprocess.Popen([floor, path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            text=True)
+    try:
+        while rss(proc.pid) < size:  # still reading the file
+            time.sleep(0.05)
+        before = rss(proc.pid)
+        proc.stdin.write("p\n")
+        proc.stdin.flush()
+        proc.stdout.readline()
+        return peak_rss(proc.pid) - before
+    finally:
+        proc.stdin.close()
+        proc.wait()
+
+
 def main(program_path, megabytes):
     os.environ["PROGRAM"] = os.path.abspath(program_path)
     with tempfile.TemporaryDirectory() as work:
@@ -46,12 +79,14 @@ def main(program_path, megabytes):
             status, _, body = program.post_form("/encrypt", [("password", "p")],
                                                 [("pdf_file", "grande.pdf", upload)])
             peak = peak_rss(program.proc.pid)
-    if status != 200:
-        raise SystemExit("protect failed: %d %r" % (status, body[:200]))
+        if status != 200:
+            raise SystemExit("protect failed: %d %r" % (status, body[:200]))
+        floor = floor_rise(program_path, path, len(upload))
     ratio = (peak - idle) / len(upload)
     print("upload %.1f MB, download %.1f MB, idle peak %.1f MB, peak %.1f MB, "
-          "rise %.2f x upload (target %.2f x)"
-          % (len(upload) / 1e6, len(body) / 1e6, idle / 1e6, peak / 1e6, ratio, TARGET))
+          "rise %.2f x upload (target %.2f x); the protect step alone rises %.2f x"
+          % (len(upload) / 1e6, len(body) / 1e6, idle / 1e6, peak / 1e6, ratio, TARGET,
+             floor / len(upload)))
     return 0 if ratio <= TARGET else 1
 
 

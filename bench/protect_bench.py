@@ -8,10 +8,15 @@ in memory (no HTTP: the least a request can cost). When MuPDF's `mutool` is
 installed, `mutool clean -E aes-256` protects each file too, as a second
 reference (nothing of it is linked into the program). Reports the median
 times, /encrypt against each of the others, and the resident memory of the server
-when idle and at its peak for each file (a fresh server for each file). A last
+when idle and at its peak for each file (a fresh server for each file): the
+peak as a multiple of the file (peak/size), and the peak's rise over the idle
+server as one (rise/size), the memory that the request itself took. A last
 row protects the ~100 MB file with the copy saved into a folder and mailed
-to a local SMTP server (the tests' aiosmtpd, over STARTTLS): its time
-includes the save and the mail, its peak what the mail step holds.
+to a local Postfix (tests/mail/postfix_server.py, over STARTTLS, login
+through Dovecot): its time includes the save and the mail, its peak what the mail step holds.
+Postfix delivers each message after the reply, so the row waits for its
+queue to empty before timing anything else. Without root, postfix or
+dovecot the row is left out.
 Before each timed operation, memory is backed for it (back_free_memory), so
 that a virtual machine's host does not make one column pay for taking back
 free memory that another column did not.
@@ -46,7 +51,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "mail"))
 
 import pdf_fixtures  # noqa: E402
 from mail_fixture import account, certificates  # noqa: E402
-from mail_server import MailServer  # noqa: E402
+from postfix_server import DOMAIN, PASSWORD as MAIL_PASSWORD, STARTTLS_PORT, USER  # noqa: E402
+from postfix_server import PostfixServer  # noqa: E402
 from program import HOST, HOST_HEADER, PORT, Program, multipart  # noqa: E402
 
 PASSWORD = "Segreta 123"
@@ -164,14 +170,32 @@ class Floor:
         self.proc.wait()
 
 
+class LargePostfix(PostfixServer):
+    """The tests' Postfix, delivering messages of any size: its virtual
+    delivery agent stops with a configuration error while
+    virtual_mailbox_limit (51,200,000 bytes unless told; 0 for none) is
+    below message_size_limit."""
+
+    def _configure(self):
+        dovecot_conf = super()._configure()
+        with open(os.path.join(self.dir, "config", "main.cf"), "a") as f:
+            f.write("virtual_mailbox_limit = 0\n")
+        return dovecot_conf
+
+
 class SaveAndMail:
-    """A folder to save into and a local SMTP server to mail to, with the
-    form fields and the program's settings and environment that use them."""
+    """A folder to save into and a local Postfix to mail to, with the form
+    fields and the program's settings and environment that use them."""
 
     def __init__(self, folder):
         self.folder = folder
         self.certs = certificates()
-        self.server = MailServer(self.certs.localhost)
+        # Far above the ~140 MB message that the ~100 MB file makes.
+        self.server = LargePostfix(self.certs.localhost, size_limit=1 << 30)
+
+    @staticmethod
+    def available():
+        return os.geteuid() == 0 and bool(shutil.which("postfix") and shutil.which("dovecot"))
 
     def __enter__(self):
         self.server.__enter__()
@@ -182,13 +206,19 @@ class SaveAndMail:
 
     def fields(self):
         return [("save_local", "true"), ("dest_folder", self.folder), ("send_email", "true"),
-                ("recipient", "anna@example.com")]
+                ("recipient", "anna@" + DOMAIN)]
 
     def start(self, program):
         program.extra_env["SSL_CERT_FILE"] = self.certs.ca
         program.start()
         with open(program.path("settings.json"), "w") as f:
-            json.dump(account(self.server.port, send_password_email=False), f)
+            json.dump(account(STARTTLS_PORT, smtp_user=USER, smtp_pass=MAIL_PASSWORD,
+                              send_password_email=False), f)
+
+    def settle(self):
+        """Waits for the delivery of what was mailed, and drops it."""
+        self.server.settle(120)
+        self.server.clear_mailboxes()
 
 
 def bench_file(label, path, rounds, save_and_mail=None):
@@ -209,6 +239,8 @@ def bench_file(label, path, rounds, save_and_mail=None):
         pid = program.proc.pid
         idle = status_kib(pid, "VmRSS") * 1024
         post_encrypt(body, content_type, sink)  # warm-up
+        if save_and_mail:
+            save_and_mail.settle()
         time_qpdf(path, target)
         if MUTOOL:
             time_mutool(path, target)
@@ -219,6 +251,8 @@ def bench_file(label, path, rounds, save_and_mail=None):
             reset_peak(pid)
             ours.append(post_encrypt(body, content_type, sink))
             peaks.append(status_kib(pid, "VmHWM") * 1024)
+            if save_and_mail:
+                save_and_mail.settle()
             back_free_memory(backed)
             theirs.append(time_qpdf(path, target))
             back_free_memory(backed)
@@ -237,10 +271,11 @@ def bench_file(label, path, rounds, save_and_mail=None):
         mutool_median = statistics.median(mutools)
         mutool_time = " %9.4f" % mutool_median
         mutool_ratio = " %10.2f" % (ours_median / mutool_median)
-    print("%-12s %8.2f %10.4f %9.4f%s %9.4f %9.2f%s %10.2f %8.1f %8.1f %9.2f" % (
+    print("%-12s %8.2f %10.4f %9.4f%s %9.4f %9.2f%s %10.2f %8.1f %8.1f %9.2f %9.2f" % (
         label, size / 1e6, ours_median, theirs_median, mutool_time, floor_median,
         ours_median / theirs_median, mutool_ratio, ours_median / floor_median,
-        idle / 1e6, max(peaks) / 1e6, max(peaks) / size), flush=True)
+        idle / 1e6, max(peaks) / 1e6, max(peaks) / size, (max(peaks) - idle) / size),
+        flush=True)
 
 
 def encrypt_loop(body, content_type, until):
@@ -309,11 +344,14 @@ def main():
         files = make_files(work)
         mutool_time = " %9s" % "mutool s" if MUTOOL else ""
         mutool_ratio = " %10s" % "enc/mutool" if MUTOOL else ""
-        print("%-12s %8s %10s %9s%s %9s %9s%s %10s %8s %8s %9s" % (
+        print("%-12s %8s %10s %9s%s %9s %9s%s %10s %8s %8s %9s %9s" % (
             "file", "size MB", "/encrypt s", "qpdf s", mutool_time, "floor s", "enc/qpdf",
-            mutool_ratio, "enc/floor", "idle MB", "peak MB", "peak/size"))
+            mutool_ratio, "enc/floor", "idle MB", "peak MB", "peak/size", "rise/size"))
         for label, path in files:
             bench_file(label, path, rounds)
+        if not SaveAndMail.available():
+            print("~100 MB s+m  left out: Postfix needs root, postfix and dovecot")
+            return
         folder = os.path.join(work, "salvati")
         os.mkdir(folder)
         with SaveAndMail(folder) as save_and_mail:
