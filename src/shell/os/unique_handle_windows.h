@@ -31,32 +31,26 @@ struct ComTraits {
 template <typename Interface>
 using ComPtr = UniqueHandle<ComTraits<Interface>>;
 
-// An object of the user interface, destroyed by the function of its kind
-// on the thread that made it (a window can be destroyed by no other).
-template <typename Handle, auto Destroy>
-struct UserObjectTraits {
+// A handle or pointer that one function of the system frees: an object of
+// the user interface, destroyed by the function of its kind on the thread
+// that made it (a window can be destroyed by no other), or memory that the
+// system allocated for its answer, freed by the function that goes with its
+// allocator.
+template <typename Handle, auto Free>
+struct FreedByTraits {
   using Value = Handle;
   static Value empty() noexcept { return nullptr; }
   static bool valid(Value h) noexcept { return h != nullptr; }
-  static void free(Value h) noexcept { Destroy(h); }
+  static void free(Value h) noexcept { Free(h); }
 };
-using UniqueWindow = UniqueHandle<UserObjectTraits<HWND, DestroyWindow>>;
-using UniqueMenu = UniqueHandle<UserObjectTraits<HMENU, DestroyMenu>>;
+using UniqueWindow = UniqueHandle<FreedByTraits<HWND, DestroyWindow>>;
+using UniqueMenu = UniqueHandle<FreedByTraits<HMENU, DestroyMenu>>;
 // One loaded without LR_SHARED (LoadImageW), which is the caller's to destroy.
-using UniqueIcon = UniqueHandle<UserObjectTraits<HICON, DestroyIcon>>;
+using UniqueIcon = UniqueHandle<FreedByTraits<HICON, DestroyIcon>>;
 
-// Memory the system allocated for its answer, freed by the function that
-// goes with its allocator.
-template <typename Pointer, auto Free>
-struct SystemMemoryTraits {
-  using Value = Pointer;
-  static Value empty() noexcept { return nullptr; }
-  static bool valid(Value p) noexcept { return p != nullptr; }
-  static void free(Value p) noexcept { Free(p); }
-};
 // LocalAlloc's (FormatMessageW, GetNamedSecurityInfoW).
 template <typename Pointer>
-using LocalMemory = UniqueHandle<SystemMemoryTraits<Pointer, LocalFree>>;
+using LocalMemory = UniqueHandle<FreedByTraits<Pointer, LocalFree>>;
 // CoTaskMemAlloc's (SHGetKnownFolderPath, IShellItem::GetDisplayName).
 template <typename Pointer>
-using CoTaskMemory = UniqueHandle<SystemMemoryTraits<Pointer, CoTaskMemFree>>;
+using CoTaskMemory = UniqueHandle<FreedByTraits<Pointer, CoTaskMemFree>>;
