@@ -30,20 +30,13 @@ from program import Program  # noqa: E402
 TARGET = 2.15
 
 
-def peak_rss(pid):
+def status_bytes(pid, field):
+    """A memory figure of /proc/PID/status (VmHWM: the peak, VmRSS: now)."""
     with open("/proc/%d/status" % pid) as f:
         for line in f:
-            if line.startswith("VmHWM:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1]) * 1024
-    raise RuntimeError("no VmHWM for %d" % pid)
-
-
-def rss(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) * 1024
-    raise RuntimeError("no VmRSS for %d" % pid)
+    raise RuntimeError("no %s for %d" % (field, pid))
 
 
 def floor_rise(program_path, path, size):
@@ -53,13 +46,13 @@ def floor_rise(program_path, path, size):
     proc = subprocess.Popen([floor, path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             text=True)
     try:
-        while rss(proc.pid) < size:  # still reading the file
+        while status_bytes(proc.pid, "VmRSS") < size:  # still reading the file
             time.sleep(0.05)
-        before = rss(proc.pid)
+        before = status_bytes(proc.pid, "VmRSS")
         proc.stdin.write("p\n")
         proc.stdin.flush()
         proc.stdout.readline()
-        return peak_rss(proc.pid) - before
+        return status_bytes(proc.pid, "VmHWM") - before
     finally:
         proc.stdin.close()
         proc.wait()
@@ -75,10 +68,10 @@ def main(program_path, megabytes):
             upload = f.read()
         with Program() as program:
             program.get("/")
-            idle = peak_rss(program.proc.pid)
+            idle = status_bytes(program.proc.pid, "VmHWM")
             status, _, body = program.post_form("/encrypt", [("password", "p")],
                                                 [("pdf_file", "grande.pdf", upload)])
-            peak = peak_rss(program.proc.pid)
+            peak = status_bytes(program.proc.pid, "VmHWM")
         if status != 200:
             raise SystemExit("protect failed: %d %r" % (status, body[:200]))
         floor = floor_rise(program_path, path, len(upload))
