@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include <openssl/evp.h>
+
 namespace {
 
 // 57 bytes make the 76 characters that RFC 2045 allows on a line.
 constexpr std::size_t kLineBytes = 57;
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::uint64_t encoded_size(std::uint64_t bytes) {
   if (bytes == 0) return 0;
@@ -62,18 +63,11 @@ bool MessageStream::refill() {
 std::string_view MessageStream::encode_line() {
   const std::string_view input = email_.attachment.substr(encoded_, kLineBytes);
   encoded_ += input.size();
-  char* at = line_;
-  for (std::size_t i = 0; i < input.size(); i += 3) {
-    const std::size_t left = input.size() - i;
-    const auto byte = [&](std::size_t k) -> unsigned {
-      return k < left ? static_cast<unsigned char>(input[i + k]) : 0;
-    };
-    const unsigned triple = byte(0) << 16 | byte(1) << 8 | byte(2);
-    *at++ = kAlphabet[triple >> 18 & 63];
-    *at++ = kAlphabet[triple >> 12 & 63];
-    *at++ = left > 1 ? kAlphabet[triple >> 6 & 63] : '=';
-    *at++ = left > 2 ? kAlphabet[triple & 63] : '=';
-  }
+  // Standard base64 with its padding, and a NUL after it that the CRLF or
+  // the end of the view leaves out.
+  char* at = line_ + EVP_EncodeBlock(reinterpret_cast<unsigned char*>(line_),
+                                     reinterpret_cast<const unsigned char*>(input.data()),
+                                     static_cast<int>(input.size()));
   if (encoded_ < email_.attachment.size()) {
     *at++ = '\r';
     *at++ = '\n';

@@ -40,5 +40,5 @@ class MessageStream {
   std::string_view pending_;  // bytes ready to be read
   std::size_t encoded_ = 0;   // of the attachment
   std::uint64_t sent_ = 0;
-  char line_[78];  // 76 characters and CRLF
+  char line_[78];  // 76 characters and CRLF (or the encoder's NUL)
 };

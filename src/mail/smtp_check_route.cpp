@@ -48,7 +48,7 @@ std::optional<std::uint64_t> try_account(const Json& record) {
 
 }  // namespace
 
-Reply with_posted_settings(const Json& body, const std::function<Reply(const Json&)>& use) {
+Reply with_posted_settings(const Json& body, const std::function<AccountAnswer(const Json&)>& use) {
   const Json record = posted_settings(body);
   try {
     save_settings(record);
@@ -56,7 +56,10 @@ Reply with_posted_settings(const Json& body, const std::function<Reply(const Jso
     return settings_not_written_reply(failure);
   }
   try {
-    return use(record);
+    const AccountAnswer answer = use(record);
+    Json reply = {{"status", "success"}, {"message", answer.message}};
+    if (answer.size_limit) reply["size_limit"] = *answer.size_limit;
+    return json_reply(reply);
   } catch (...) {
     return status_reply("error", failure_words(std::current_exception()).text);
   }
@@ -64,10 +67,6 @@ Reply with_posted_settings(const Json& body, const std::function<Reply(const Jso
 
 Reply test_smtp(Request& request) {
   return with_posted_settings(request.json, [](const Json& record) {
-    const std::optional<std::uint64_t> size_limit = try_account(record);
-    Json reply = {{"status", "success"}, {"message", "Connessione SMTP verificata con successo."}};
-    // So that the page can warn before uploading a file the server would refuse.
-    if (size_limit) reply["size_limit"] = *size_limit;
-    return json_reply(reply);
+    return AccountAnswer{"Connessione SMTP verificata con successo.", try_account(record)};
   });
 }

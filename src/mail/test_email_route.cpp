@@ -49,12 +49,8 @@ Reply send_test_email(Request& request) {
   return with_posted_settings(request.json, [](const Json& record) {
     const std::string address = own_address(setting_text(record.at("smtp_user")));
     const std::optional<std::uint64_t> size_limit = send_to_self(record, address);
-    Json reply = {{"status", "success"},
-                  {"message", "E-mail di prova inviata a " + address +
-                                  ": controlla che sia arrivata nella sua casella."}};
-    // As after a connection test: the page warns before a file the server
-    // would refuse.
-    if (size_limit) reply["size_limit"] = *size_limit;
-    return json_reply(reply);
+    return AccountAnswer{
+        "E-mail di prova inviata a " + address + ": controlla che sia arrivata nella sua casella.",
+        size_limit};
   });
 }

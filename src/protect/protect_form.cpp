@@ -84,14 +84,16 @@ FormBody read_body(std::streambuf& in, std::uint64_t announced, MemoryClaim& cla
     if (in.sgetc() == std::char_traits<char>::eof()) break;
     const std::uint64_t grown = std::max<std::uint64_t>(kFirst, kGrowth * at);
     cover(claim, grown, in);
-    // Moved with one memcpy: the vector's own reserve copies byte by byte
+    // Moved with one memcpy: growing the vector itself copies byte by byte
     // through its allocator.
     FormBody larger;
     larger.resize(static_cast<std::size_t>(grown));
     if (at > 0) std::memcpy(larger.data(), body.data(), at);
     body.swap(larger);
-    body.resize(at + read_into(in, body.data() + at, body.size() - at));
-    if (body.size() < body.capacity()) break;
+    const std::size_t room = body.size() - at;
+    const std::size_t got = read_into(in, body.data() + at, room);
+    body.resize(at + got);
+    if (got < room) break;  // the body ended inside this step
   }
   return body;
 }

@@ -13,10 +13,8 @@ const std::string& text_of(const nlohmann::ordered_json& value) {
   return value.get_ref<const std::string&>();
 }
 
-// A codec bound to the key of `base_dir`/secret.key.
-Fernet get_fernet() {
-  return Fernet(read_or_create_key_file(join_path(dirs().base_dir, "secret.key")));
-}
+// A codec bound to the key of dirs().key_file.
+Fernet get_fernet() { return Fernet(read_or_create_key_file(dirs().key_file)); }
 
 }  // namespace
 

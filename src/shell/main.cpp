@@ -11,6 +11,7 @@
 // Every logger writes into the program's log (mail_log.h), the owner check
 // of the connections among them; start-up sets that before anything logs.
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -62,11 +63,12 @@ int report_failure(const char* message, const std::exception& failure) {
 // The files beside the program: what a write cut short left goes, and the
 // key and the password sealed under it are kept from the computer's other
 // users, also when an older version or a copied folder let them in.
-void tidy_own_folder(const std::string& base_dir) {
-  remove_old_temporaries(base_dir);
+void tidy_own_folder() {
+  remove_old_temporaries(dirs().base_dir);
   Poco::Logger& log = Poco::Logger::get("avvio");
-  for (const std::string name : {"secret.key", "settings.json"}) {
-    const OwnerOnly outcome = make_owner_only(join_path(base_dir, name));
+  for (const std::string& file : {dirs().key_file, dirs().settings_file}) {
+    const std::string name = std::filesystem::u8path(file).filename().u8string();
+    const OwnerOnly outcome = make_owner_only(file);
     if (outcome == OwnerOnly::tightened)
       log.information(name +
                       " era leggibile da altri utenti di questo computer: ora lo è "
@@ -94,7 +96,7 @@ int main() {
   } catch (const std::exception& failure) {
     return report_failure(kNoResources, failure);
   }
-  tidy_own_folder(base_dir);
+  tidy_own_folder();
   try {
     // Winsock on Windows; statically linked POCO does not start it by itself.
     Poco::Net::initializeNetwork();

@@ -21,13 +21,19 @@ namespace {
 constexpr std::chrono::milliseconds kRenameRetryFor(2000);
 constexpr std::chrono::milliseconds kRenameRetryEvery(50);
 
+fs::path target_of(const ResourceFile& file, const fs::path& folder) {
+  return folder / fs::u8path(file.path);
+}
+
+void write_file(const ResourceFile& file, const fs::path& folder) {
+  const fs::path target = target_of(file, folder);
+  fs::create_directories(target.parent_path());
+  local_file_system().write(target.u8string(), std::string(file.content), 0);
+}
+
 void write_files(const ResourceBundle& bundle, const fs::path& folder) {
   fs::create_directory(folder);
-  for (const ResourceFile& file : bundle.files) {
-    const fs::path target = folder / fs::u8path(file.path);
-    fs::create_directories(target.parent_path());
-    local_file_system().write(target.u8string(), std::string(file.content), 0);
-  }
+  for (const ResourceFile& file : bundle.files) write_file(file, folder);
 }
 
 // Gives `temporary` the name `folder`, unless another unpacker got there
@@ -67,12 +73,10 @@ bool holds(const fs::path& file, std::string_view content) {
 void mend(const ResourceBundle& bundle, const fs::path& folder) {
   std::set<fs::path> cleared;
   for (const ResourceFile& file : bundle.files) {
-    const fs::path target = folder / fs::u8path(file.path);
+    const fs::path target = target_of(file, folder);
     if (cleared.insert(target.parent_path()).second)
       remove_old_temporaries(target.parent_path().u8string());
-    if (holds(target, file.content)) continue;
-    fs::create_directories(target.parent_path());
-    local_file_system().write(target.u8string(), std::string(file.content), 0);
+    if (!holds(target, file.content)) write_file(file, folder);
   }
 }
 

@@ -8,6 +8,7 @@ void init_dirs(const std::string& base_dir, const std::string& resource_dir) {
   g_dirs.base_dir = base_dir;
   g_dirs.resource_dir = resource_dir;
   g_dirs.settings_file = join_path(base_dir, "settings.json");
+  g_dirs.key_file = join_path(base_dir, "secret.key");
   g_dirs.template_folder = join_path(resource_dir, "templates");
   g_dirs.static_folder = join_path(resource_dir, "static");
 }

@@ -11,6 +11,7 @@ struct Dirs {
   std::string base_dir;         // folder of the running executable
   std::string resource_dir;     // holds templates/ and static/
   std::string settings_file;    // SETTINGS_FILE: base_dir + settings.json
+  std::string key_file;         // base_dir + secret.key, the sealing key
   std::string template_folder;  // resource_dir + templates
   std::string static_folder;    // resource_dir + static
 };

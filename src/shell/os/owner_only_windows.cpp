@@ -21,11 +21,11 @@
 
 namespace {
 
-// The SID of this process's user, read once.
+// The SID of this process's user.
 PSID own_sid() {
-  static std::vector<char> sid = user_sid(GetCurrentProcess());
+  const std::vector<char>& sid = own_user_sid();
   if (sid.empty()) throw std::runtime_error("the program's user cannot be found");
-  return sid.data();
+  return const_cast<char*>(sid.data());
 }
 
 // Whether `dacl` lets anyone but this user and SYSTEM in. Entries that only

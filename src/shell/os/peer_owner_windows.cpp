@@ -90,7 +90,7 @@ std::optional<std::uint32_t> owning_process(const Poco::Net::SocketAddress& loca
 }
 
 ProcessCheck check_process(std::uint32_t process_id) {
-  static const std::vector<char> own = user_sid(GetCurrentProcess());
+  const std::vector<char>& own = own_user_sid();
   const UniqueKernelHandle process(
       OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
   if (!process) return {Refusal::process_not_openable, ""};

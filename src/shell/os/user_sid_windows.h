@@ -25,3 +25,10 @@ inline std::vector<char> user_sid(HANDLE process) {
   if (!CopySid(static_cast<DWORD>(copy.size()), copy.data(), sid)) return {};
   return copy;
 }
+
+// The SID of this process's user, read once (empty when its token cannot
+// be read).
+inline const std::vector<char>& own_user_sid() {
+  static const std::vector<char> own = user_sid(GetCurrentProcess());
+  return own;
+}
