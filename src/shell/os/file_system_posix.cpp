@@ -64,19 +64,21 @@ void flush(int fd, const std::string& path) {
 }
 
 // A new file `path` holding `content`, already on the disk, so that the name
-// it takes later never points at a half-written file after a crash.
-void create_flushed(const std::string& path, const std::string& content, mode_t mode) {
+// it takes later never points at a half-written file after a crash. It is
+// returned open: while a descriptor leads to it, the sweep of old
+// temporaries (old_temporaries.h) that another save into the same folder
+// runs leaves it alone, so it is to be closed only once it has its name.
+UniqueFd create_flushed(const std::string& path, const std::string& content, mode_t mode) {
   UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
   if (!file) fail(errno, path);
   try {
     write_all(file.get(), content, path);
-    flush(file.get(), path);
-    // The last close of a written file can report a failed write.
-    if (::close(file.release()) != 0) fail(errno, path);
+    flush(file.get(), path);  // reports a failed write, which no later close then can
   } catch (...) {
     ::unlink(path.c_str());
     throw;
   }
+  return file;
 }
 
 // Fails when a file at `path` may not be written. The mode bits are asked
@@ -119,7 +121,7 @@ class PosixFileSystem : public FileSystem {
     const UniqueFd unnamed = create_unnamed(path, mode);
     if (unnamed) return write_unnamed(unnamed.get(), path, content, options);
     const std::string temporary = temporary_beside(path, "/");
-    create_flushed(temporary, content, mode);
+    const UniqueFd held = create_flushed(temporary, content, mode);
     const RemoveOnExit cleanup{temporary};
     if (options & write_option::create_once) {
       // link() never replaces an existing file, unlike rename().
