@@ -1,5 +1,6 @@
-// A file written where the folder's file system has no unnamed files (FAT
-// and exFAT sticks, many network shares) goes through a named temporary:
+// A file written where the folder's file system has no unnamed files
+// (O_TMPFILE: most FUSE mounts, and every file system that open(2) does not
+// list as having them) goes through a named temporary:
 // another save into the same folder sweeps that folder of old temporaries
 // first, and must never take this one, still being named, for one of them.
 //
