@@ -1,7 +1,11 @@
 #include "protect/pdf_protect.h"
 
+#include <condition_variable>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include <Poco/Thread.h>
 #include <openssl/rand.h>
@@ -15,19 +19,17 @@
 
 namespace {
 
-// Collects the writer's output. qpdf's own memory output keeps a chain of
-// buffers and copies them into one at the end (about 3 x the file at the
-// peak); appending into one reserved string stays near 2 x.
-class StringSink : public Pipeline {
+// Hands the writer's output to a ByteSink as it comes.
+class SinkPipeline : public Pipeline {
  public:
-  explicit StringSink(std::string& out) : Pipeline("output_pdf", nullptr), out_(out) {}
+  explicit SinkPipeline(ByteSink& out) : Pipeline("output_pdf", nullptr), out_(out) {}
   void write(unsigned char const* data, size_t len) override {
-    out_.append(reinterpret_cast<const char*>(data), len);
+    out_.write(reinterpret_cast<const char*>(data), len);
   }
   void finish() override {}
 
  private:
-  std::string& out_;
+  ByteSink& out_;
 };
 
 // qpdf recurses into nested arrays and dictionaries as it reads, copies,
@@ -95,78 +97,189 @@ void open_upload(QPDF& pdf, std::string_view upload) {
   }
 }
 
-std::string protect_here(std::string_view upload, const std::string& password,
-                         const ProtectChoices& choices, bool& author_limited) {
-  QPDF pdf;
-  pdf.setSuppressWarnings(true);
-  open_upload(pdf, upload);
-  // Before anything follows the page tree. qpdf's own page walk is not
-  // needed, and not called: of a page that /Kids lists many times it makes a
-  // copy for each listing (and stores a warning for each), hundreds of
-  // megabytes for a file of one megabyte; the writer keeps the listings.
-  check_page_tree(pdf);
-
-  const Permissions author = author_permissions(pdf);
-  author_limited = author.restricts_anything();
-  const Permissions allowed = both(author, choices.allowed);
-  const std::string& user = password;
-  std::string owner = user;
-  if (author_limited && !choices.owner_password.empty())
-    throw OwnerPasswordRefused(
-        "Il PDF ha già dei limiti d'uso posti dal suo autore, che una password del "
-        "proprietario toglierebbe: lascia vuota la password del proprietario.");
-  if (!choices.owner_password.empty()) owner = choices.owner_password;
-  else if (allowed.restricts_anything()) owner = random_owner_password(user);
-
-  std::string output;
-  // Encryption adds a little (padding, the encryption dictionary); untouched
-  // reserve costs no memory.
-  output.reserve(upload.size() + upload.size() / 8 + 64 * 1024);
-  StringSink sink(output);
-  QPDFWriter writer(pdf);
-  // Every stream is written as the author stored it, only encrypted:
-  // compressing the uncompressed ones costs most of the time on scans kept
-  // raw, for files no smaller.
-  writer.setCompressStreams(false);
-  writer.setDecodeLevel(qpdf_dl_none);
-  writer.setOutputPipeline(&sink);
-  writer.setR6EncryptionParameters(user.c_str(), owner.c_str(), true, allowed.extract,
-                                   allowed.assemble, allowed.annotate_and_form,
-                                   allowed.form_filling, allowed.modify_other,
-                                   print_level(allowed.print), true);
-  writer.write();
-  // qpdf takes an allocation that failed while it read an object or decoded
-  // a stream (an object stream inflating to gigabytes) for damage: it warns
-  // and writes the object as null. The copy would silently lack part of the
-  // document, so it is the request's failure for want of memory.
+// qpdf takes an allocation that failed while it read an object or decoded
+// a stream (an object stream inflating to gigabytes) for damage: it warns
+// and writes the object as null. The copy would silently lack part of the
+// document, so it is the request's failure for want of memory.
+void refuse_objects_lost_for_memory(QPDF& pdf) {
   const std::string out_of_memory = std::bad_alloc().what();
   for (const QPDFExc& warning : pdf.getWarnings())
     if (std::string(warning.what()).find(out_of_memory) != std::string::npos)
       throw std::bad_alloc();
-  return output;
 }
 
 }  // namespace
 
+struct PdfProtection::Pdf {
+  QPDF qpdf;
+  std::string user;
+  std::string owner;
+  Permissions allowed;
+};
+
+// One upload's PDF work, on one thread of kPdfStack from the opening to the
+// letting go: each piece of work is handed to the thread and waited for. One
+// thread, so that what qpdf allocates is freed, and given back, on the
+// thread that allocated it; the thread ends with the protection.
+class PdfProtection::Thread {
+ public:
+  Thread() {
+    thread_.setStackSize(static_cast<int>(kPdfStack));
+    thread_.startFunc([this] { serve(); });
+  }
+
+  ~Thread() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+      changed_.notify_all();
+    }
+    thread_.join();
+  }
+
+  // Runs `work` on the thread, and throws what it threw.
+  void run(const std::function<void()>& work) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    work_ = &work;
+    done_ = false;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return done_; });
+    work_ = nullptr;
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+ private:
+  void serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return ending_ || (work_ != nullptr && !done_); });
+      if (ending_) return;
+      const std::function<void()>& work = *work_;
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        work();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      failure_ = failure;
+      done_ = true;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const std::function<void()>* work_ = nullptr;  // handed over, until done_
+  bool done_ = false;
+  bool ending_ = false;
+  std::exception_ptr failure_;
+  Poco::Thread thread_;  // last: it ends before the members it uses
+};
+
+namespace {
+
+// Lets go of `pdf` on the PDF thread that calls it, and, for large work, of
+// the memory its objects held: freed on this thread, it goes back now, not
+// whenever another thread reuses what this one leaves.
+template <typename Pdf>
+void let_go(std::unique_ptr<Pdf>& pdf, std::size_t upload_size) {
+  pdf.reset();
+  if (upload_size >= kLargeWork) give_back_free_memory();
+}
+
+}  // namespace
+
+PdfProtection::PdfProtection(std::string_view upload, const std::string& password,
+                             const ProtectChoices& choices)
+    : thread_(std::make_unique<Thread>()), upload_size_(upload.size()) {
+  thread_->run([&] {
+    auto pdf = std::make_unique<Pdf>();
+    try {
+      QPDF& qpdf = pdf->qpdf;
+      qpdf.setSuppressWarnings(true);
+      open_upload(qpdf, upload);
+      // Before anything follows the page tree. qpdf's own page walk is not
+      // needed, and not called: of a page that /Kids lists many times it
+      // makes a copy for each listing (and stores a warning for each),
+      // hundreds of megabytes for a file of one megabyte; the writer keeps
+      // the listings.
+      check_page_tree(qpdf);
+
+      const Permissions author = author_permissions(qpdf);
+      author_limited_ = author.restricts_anything();
+      pdf->allowed = both(author, choices.allowed);
+      pdf->user = password;
+      pdf->owner = password;
+      if (author_limited_ && !choices.owner_password.empty())
+        throw OwnerPasswordRefused(
+            "Il PDF ha già dei limiti d'uso posti dal suo autore, che una password del "
+            "proprietario toglierebbe: lascia vuota la password del proprietario.");
+      if (!choices.owner_password.empty()) pdf->owner = choices.owner_password;
+      else if (pdf->allowed.restricts_anything()) pdf->owner = random_owner_password(password);
+
+      // Every object read now, so that what cannot be read fails here,
+      // before anything of the copy has gone anywhere.
+      for (QPDFObjectHandle& object : qpdf.getAllObjects()) object.getTypeCode();
+      refuse_objects_lost_for_memory(qpdf);
+    } catch (...) {
+      let_go(pdf, upload_size_);
+      throw;
+    }
+    pdf_ = std::move(pdf);
+  });
+}
+
+PdfProtection::PdfProtection(PdfProtection&&) noexcept = default;
+
+PdfProtection::~PdfProtection() {
+  if (pdf_) thread_->run([&] { let_go(pdf_, upload_size_); });
+}
+
+void PdfProtection::write(ByteSink& out) {
+  thread_->run([&] {
+    std::unique_ptr<Pdf> pdf = std::move(pdf_);
+    try {
+      const Pdf& p = *pdf;
+      SinkPipeline sink(out);
+      QPDFWriter writer(pdf->qpdf);
+      // Every stream is written as the author stored it, only encrypted:
+      // compressing the uncompressed ones costs most of the time on scans
+      // kept raw, for files no smaller.
+      writer.setCompressStreams(false);
+      writer.setDecodeLevel(qpdf_dl_none);
+      writer.setOutputPipeline(&sink);
+      writer.setR6EncryptionParameters(p.user.c_str(), p.owner.c_str(), true, p.allowed.extract,
+                                       p.allowed.assemble, p.allowed.annotate_and_form,
+                                       p.allowed.form_filling, p.allowed.modify_other,
+                                       print_level(p.allowed.print), true);
+      writer.write();
+      refuse_objects_lost_for_memory(pdf->qpdf);
+    } catch (...) {
+      let_go(pdf, upload_size_);
+      throw;
+    }
+    let_go(pdf, upload_size_);
+  });
+}
+
+std::string write_whole(PdfProtection& protection) {
+  const std::size_t upload = protection.upload_size();
+  // One reserved string: qpdf's own memory output keeps a chain of buffers
+  // and copies them into one at the end (about 3 x the file at the peak);
+  // one string stays near 2 x. Encryption adds a little (padding, the
+  // encryption dictionary); untouched reserve costs no memory.
+  std::string output;
+  output.reserve(upload + upload / 8 + 64 * 1024);
+  StringSink sink(output);
+  protection.write(sink);
+  return output;
+}
+
 std::string protect_pdf(std::string_view upload, const std::string& password,
                         const ProtectChoices& choices, bool* author_limited) {
-  std::string output;
-  bool limited = false;
-  std::exception_ptr failure;
-  Poco::Thread worker;
-  worker.setStackSize(static_cast<int>(kPdfStack));
-  worker.startFunc([&] {
-    try {
-      output = protect_here(upload, password, choices, limited);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    // qpdf's objects were freed on this thread: their memory goes back now,
-    // not whenever another thread reuses what this one leaves.
-    if (upload.size() >= kLargeWork) give_back_free_memory();
-  });
-  worker.join();
-  if (failure) std::rethrow_exception(failure);
-  if (author_limited) *author_limited = limited;
-  return output;
+  PdfProtection protection(upload, password, choices);
+  if (author_limited) *author_limited = protection.author_limited();
+  return write_whole(protection);
 }

@@ -8,6 +8,9 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -238,4 +241,48 @@ TEST(ProtectPdf, AnUploadThatNeedsAPasswordFailsWithTheProgramsWords) {
         0u)
         << failure.what();
   }
+}
+
+namespace {
+
+// Keeps the pieces it is given; throws at the piece `fail_at` (counting
+// from 0), if given.
+class Pieces : public ByteSink {
+ public:
+  explicit Pieces(int fail_at = -1) : fail_at_(fail_at) {}
+  void write(const char* data, std::size_t size) override {
+    if (count_++ == fail_at_) throw std::runtime_error("la connessione si è chiusa");
+    bytes_.append(data, size);
+  }
+  int count() const { return count_; }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  const int fail_at_;
+  int count_ = 0;
+  std::string bytes_;
+};
+
+}  // namespace
+
+// The two steps, each on the protection's own thread: what it writes piece by
+// piece is the protected copy, and a sink that fails ends the writing with
+// its own exception, on the caller's thread.
+TEST(PdfProtection, WritesTheCopyPieceByPieceAndStopsWhenTheSinkFails) {
+  const std::string upload = make_pdf(3);
+  PdfProtection whole(upload, "segreta");
+  Pieces pieces;
+  whole.write(pieces);
+  EXPECT_GT(pieces.count(), 1);
+  EXPECT_EQ(page_numbers(pieces.bytes(), "segreta"), (std::vector<long long>{1, 2, 3}));
+
+  for (const int fail_at : {0, 5}) {
+    PdfProtection cut(upload, "segreta");
+    Pieces failing(fail_at);
+    EXPECT_THROW(cut.write(failing), std::runtime_error);
+    EXPECT_EQ(failing.count(), fail_at + 1);
+  }
+  // Opened and let go unwritten: its thread ends with it.
+  PdfProtection unwritten(upload, "segreta");
+  EXPECT_FALSE(unwritten.author_limited());
 }

@@ -5,8 +5,8 @@
 // work of the same thread runs, so an idle program would keep the peak of
 // its last work. The code that has just freed a request's memory calls
 // give_back_free_memory() on the thread that freed it: as a memory claim
-// ends, and as the PDF work's thread ends, for work of at least
-// kLargeWork bytes. Smaller work leaves its memory for the next request to
+// ends, and as the PDF work lets go of an upload's objects, for work of at
+// least kLargeWork bytes. Smaller work leaves its memory for the next request to
 // reuse: giving it back after every request costs about a fifth of the
 // requests a second on small files (8 clients protecting 200 pages).
 //
