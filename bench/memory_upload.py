@@ -3,7 +3,9 @@
 Starts a fresh program, protects a PDF of about 100 MB (images stored raw,
 so the protected copy is as large as the upload), and reports the rise of
 the server's peak resident memory (VmHWM) over its idle peak, as a multiple
-of the upload's size. Beside it, the rise of bench/protect_floor protecting
+of the upload's size. The download is sent while it is written, so the
+program holds the upload and qpdf's working memory, never the whole copy.
+Beside it, the rise of bench/protect_floor protecting
 the same file already in memory: what the PDF library needs beside the
 upload it reads (the protected copy, and qpdf's writer holding each stream
 once more while it encrypts it, about 2.5 times the largest stream), so that
@@ -26,7 +28,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "protect"))
 import pdf_fixtures  # noqa: E402
 from program import Program  # noqa: E402
 
-# The upload and its protected copy, and little beside.
+# What the design allows at most: the upload and a whole protected copy.
 TARGET = 2.15
 
 

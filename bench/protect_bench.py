@@ -118,14 +118,21 @@ def post_encrypt(body, content_type, sink):
         conn.request("POST", "/encrypt", body, {"Host": HOST_HEADER,
                                                 "Content-Type": content_type})
         resp = conn.getresponse()
-        length = int(resp.getheader("Content-Length"))
-        if length > len(sink):
-            raise RuntimeError("reply larger than the client's buffer: %d" % length)
-        got = resp.readinto(memoryview(sink)[:length])
+        # The download comes in chunks, as the program writes it (an
+        # incomplete one raises IncompleteRead).
+        view = memoryview(sink)
+        got = 0
+        while got < len(sink):
+            piece = resp.readinto(view[got:])
+            if piece == 0:
+                break
+            got += piece
+        if got == len(sink):
+            raise RuntimeError("reply larger than the client's buffer")
     finally:
         conn.close()
     elapsed = time.perf_counter() - start
-    if resp.status != 200 or got != length or sink[:4] != b"%PDF":
+    if resp.status != 200 or sink[:4] != b"%PDF":
         raise RuntimeError("POST /encrypt answered %d: %r" % (resp.status, bytes(sink[:200])))
     return elapsed
 

@@ -45,6 +45,21 @@ std::optional<std::string> owner_password_problem(const ProtectRequest& protect)
 // not).
 using Step = const char*;
 
+// The download of the protected copy, made as it is sent: the upload (in
+// `body`) and the PDF library's reading of it are held until the reply has
+// gone, and the copy never is whole.
+Reply download_as_written(FormBody body, PdfProtection pdf, const std::string& filename) {
+  struct Work {
+    FormBody body;
+    PdfProtection pdf;  // reads from `body`: goes first
+  };
+  auto work = std::make_shared<Work>(Work{std::move(body), std::move(pdf)});
+  Reply reply = pdf_download({}, filename);
+  if (work->pdf.author_limited()) reply.set_header("X-Limits-Kept", "yes");
+  reply.make_body = [work](ByteSink& out) { work->pdf.write(out); };
+  return reply;
+}
+
 // Every step of the request; each failure is thrown to the boundary below,
 // with `step` naming the step it came from and `receipt` what the mail step
 // did before it.
@@ -61,31 +76,42 @@ Reply protect(Request& request, Step& step, MailReceipt& receipt) {
   if (chosen.refusal) return check_failed(*chosen.refusal);
   if (const auto problem = owner_password_problem(protect)) return owner_password_failed(*problem);
 
-  bool author_limited = false;  // the copy then keeps its author's limits
+  std::optional<PdfProtection> pdf;
   try {
-    protect.output_pdf =
-        protect_pdf(protect.pdf_file->content, *protect.password,
-                    {chosen.permissions, protect.owner_password.value_or("")}, &author_limited);
+    pdf.emplace(protect.pdf_file->content, *protect.password,
+                ProtectChoices{chosen.permissions, protect.owner_password.value_or("")});
   } catch (const OwnerPasswordRefused& refused) {
     return owner_password_failed(failure_text(refused));
   }
+  protect.encrypted_filename = encrypted_filename(protect.pdf_file->filename);
+  const bool save = protect.save_local && is_set(protect.dest_folder);
+  const bool mail = protect.send_email && is_set(protect.recipient);
+  if (!save && !mail) {
+    Reply reply = download_as_written(std::move(body), std::move(*pdf), protect.encrypted_filename);
+    reply.holds = claim;
+    return reply;
+  }
+
+  // The save and the mail step need the copy whole.
+  const bool author_limited = pdf->author_limited();
+  protect.output_pdf = write_whole(*pdf);
   // The upload is no longer needed: give its memory back before the save,
   // the mail step and the reply.
+  pdf.reset();
   protect.pdf_file->content = {};
   FormBody().swap(body);
   // What stays is the protected copy: the mail step encodes it as it sends
   // (mail/message_stream.h), and the reply then sends it.
   claim->keep_only(protect.output_pdf.size());
-  protect.encrypted_filename = encrypted_filename(protect.pdf_file->filename);
 
-  if (protect.save_local && is_set(protect.dest_folder)) {
+  if (save) {
     step = "save";
     if (!save_into_folder(local_file_system(), *protect.dest_folder, protect.encrypted_filename,
                           protect.output_pdf))
       return check_failed("La cartella di destinazione non è valida.");
   }
 
-  if (protect.send_email && is_set(protect.recipient)) {
+  if (mail) {
     step = "mail";
     try {
       send_pdf_email(protect.output_pdf, protect.encrypted_filename, *protect.recipient,

@@ -15,9 +15,11 @@
 // allocation that fails while qpdf writes a stream ends the whole process
 // (qpdf's writer throws again from a destructor as the failure unwinds).
 //
-// Once the upload is protected and given back, the claim falls to what the
+// A download alone is sent while it is written: the claim stays whole, with
+// the reply, until it has been sent or dropped (Reply::holds). Otherwise,
+// once the upload is protected and given back, the claim falls to what the
 // request still holds, the protected copy, and that part lasts with the
-// reply until it has been sent or dropped (Reply::holds).
+// reply in the same way.
 //
 // Thread-safe: the budget is one atomic count; a claim belongs to one
 // request and gives its memory back when it ends.

@@ -8,6 +8,8 @@
 import { readStatusReply, hasEnded, UNREACHABLE } from "./api.js";
 import { dispositionFilename } from "./filename.js";
 
+export const CUT_SHORT = "La copia protetta non è arrivata intera perché il collegamento con il programma si è interrotto durante il trasferimento: riprova.";
+
 // options: { password, saveLocal, destFolder, sendEmail, recipient,
 // restrictions: more fields, as name → text }
 function buildForm(file, options) {
@@ -93,10 +95,19 @@ export function sendForProtection(file, options, { onProgress, onProcessing, sig
       uploaded = true;
       onProcessing();
     };
+    // The program began its reply: a connection that breaks after that broke
+    // in the middle of the download, which the program sends as it writes it.
+    // (A failed request, too, passes to DONE before its error.)
+    let answered = false;
+    xhr.onreadystatechange = () => {
+      if (xhr.readyState === XMLHttpRequest.HEADERS_RECEIVED || xhr.readyState === XMLHttpRequest.LOADING) {
+        answered = true;
+      }
+    };
     xhr.onload = () => readReply(xhr).then(resolve);
     // `afterUpload`: the program had the whole file, so it may have saved or
     // mailed it before the connection broke.
-    xhr.onerror = () => resolve({ kind: "status", httpStatus: 0, status: "error", message: UNREACHABLE, fromProgram: false, afterUpload: uploaded });
+    xhr.onerror = () => resolve({ kind: "status", httpStatus: 0, status: "error", message: answered ? CUT_SHORT : UNREACHABLE, fromProgram: false, afterUpload: uploaded || answered });
     xhr.onabort = () => resolve({ kind: "cancelled" });
     if (signal) {
       signal.addEventListener("abort", () => {

@@ -6,14 +6,15 @@ import json
 import os
 import re
 import shutil
+import socket
 import tempfile
 import threading
 import unittest
 import urllib.parse
 
 import pdf_fixtures
-from helpers import qpdf, qpdf_ok, read_bytes
-from program import WINDOWS, Program, header, multipart, not_on_windows
+from helpers import qpdf, qpdf_ok, read_bytes, read_until_closed
+from program import HOST, HOST_HEADER, PORT, WINDOWS, Program, header, multipart, not_on_windows
 
 PASSWORD = "Segreta è 123"
 NO_CACHE = {
@@ -148,7 +149,10 @@ class EncryptTest(unittest.TestCase):
         status, headers, body = reply
         self.assertEqual(status, 200, body[:300])
         self.assertEqual(header(headers, "Content-Type"), ["application/pdf"])
-        self.assertEqual(header(headers, "Content-Length"), [str(len(body))])
+        # A download alone comes in chunks as it is written; a copy that is
+        # also saved or mailed is whole first and comes with its length.
+        self.assertIn((header(headers, "Content-Length"), header(headers, "Transfer-Encoding")),
+                      [([], ["chunked"]), ([str(len(body))], [])])
         self.assertNoCache(headers)
         (disposition,) = header(headers, "Content-Disposition")
         extended = disposition.split("filename*=UTF-8''", 1)[1]
@@ -203,6 +207,30 @@ class EncryptTest(unittest.TestCase):
         self.assertEqual(parts["outlines"], pdf_fixtures.outline_titles(4))
         self.assertEqual(parts["fields"], ["nome"])
         self.assertEqual(parts["attachments"], ["allegato.txt"])
+
+    def test_a_download_alone_is_sent_as_it_is_written(self):
+        # Sent while it is written, and so never held whole: in chunks, whose
+        # last one tells the client that it has all of it. A copy also saved
+        # waits to be whole, and so does the download for a client of
+        # HTTP/1.0, which knows no chunks: both come with their length.
+        fields = [("password", PASSWORD)]
+        status, headers, alone = self.encrypt(fields)
+        self.assertEqual(header(headers, "Transfer-Encoding"), ["chunked"])
+        saved = self.encrypt(fields + [("save_local", "true"), ("dest_folder", self.dest)])
+        self.assertEqual(header(saved[1], "Content-Length"), [str(len(saved[2]))])
+        body, content_type = multipart(fields, [("pdf_file", "contratto.pdf",
+                                                 read_bytes(self.plain))])
+        with socket.create_connection((HOST, PORT), timeout=60) as s:
+            s.sendall(b"POST /encrypt HTTP/1.0\r\nHost: %s\r\nContent-Type: %s\r\n"
+                      b"Content-Length: %d\r\n\r\n" % (HOST_HEADER.encode(),
+                                                        content_type.encode(), len(body)) + body)
+            old_client = read_until_closed(s)
+        head, _, old_body = old_client.partition(b"\r\n\r\n")
+        self.assertRegex(head, rb"^HTTP/1\.[01] 200 ")
+        self.assertEqual(re.findall(rb"\r\nContent-Length: (\d+)", head), [b"%d" % len(old_body)])
+        self.assertNotIn(b"chunked", head)
+        for data in (alone, saved[2], old_body):
+            self.assertProtected(data, self.plain)
 
     def test_streams_are_written_as_stored(self):
         fixture = self.fix("flussi-come-scritti.pdf")

@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 import pdf_fixtures  # noqa: E402
 import routes  # noqa: E402
 from helpers import read_until_closed  # noqa: E402
-from program import HOST, PORT, Program, multipart, wait_for  # noqa: E402
+from program import HOST, PORT, Program, dechunked, multipart, wait_for  # noqa: E402
 
 IDLE = 150
 SLOW = 40
@@ -126,7 +126,8 @@ def served_connection_open(client):
 
 def read_reply(client, pause=0.0):
     """The reply on `client` until the program closes it, read `pause`
-    seconds apart 1 MB at a time: (announced length, body received)."""
+    seconds apart 1 MB at a time: (whether its body came whole, the body
+    received). A download comes in chunks, as the program writes it."""
     data = b""
     try:
         while True:
@@ -138,7 +139,10 @@ def read_reply(client, pause=0.0):
     except ConnectionResetError:
         pass
     head, _, body = data.partition(b"\r\n\r\n")
-    return int(re.search(rb"\r\nContent-Length: (\d+)", head).group(1)), body
+    length = re.search(rb"\r\nContent-Length: (\d+)", head)
+    if length:
+        return len(body) == int(length.group(1)), body
+    return dechunked(body)
 
 
 def slow_sender(stop):
@@ -242,8 +246,8 @@ class HostileClientTest(unittest.TestCase):
             client.sendall(download_request())
             # Nothing is read until the program has let the connection go.
             self.assertTrue(wait_for(lambda: not served_connection_open(client), timeout=120))
-            announced, body = read_reply(client)
-        self.assertLess(len(body), announced)
+            whole, _ = read_reply(client)
+        self.assertFalse(whole)
         self.page_loads()
 
     def test_download_read_slowly_comes_whole(self):
@@ -252,8 +256,8 @@ class HostileClientTest(unittest.TestCase):
         with socket.create_connection((HOST, PORT), timeout=120) as client:
             client.sendall(download_request())
             time.sleep(20)
-            announced, body = read_reply(client, pause=0.5)
-        self.assertEqual(len(body), announced)
+            whole, body = read_reply(client, pause=0.5)
+        self.assertTrue(whole)
         self.assertTrue(body.startswith(b"%PDF"))
         self.page_loads()
 

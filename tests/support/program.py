@@ -274,6 +274,23 @@ def header(headers, name):
     return [v for k, v in headers if k.lower() == name.lower()]
 
 
+def dechunked(data):
+    """A body as HTTP chunks carry it: (whether its last chunk came, the
+    bytes of the chunks that came whole)."""
+    body = b""
+    while True:
+        line, sep, rest = data.partition(b"\r\n")
+        if not sep:
+            return False, body
+        size = int(line.split(b";")[0], 16)
+        if size == 0:
+            return rest.startswith(b"\r\n"), body
+        if len(rest) < size + 2 or rest[size:size + 2] != b"\r\n":
+            return False, body
+        body += rest[:size]
+        data = rest[size + 2:]
+
+
 def multipart(fields=(), files=()):
     """A multipart/form-data body.
 

@@ -20,6 +20,7 @@
 #include "shell/os/os.h"
 #include "shell/os/peer_owner.h"
 #include "shell/os/service_port.h"
+#include "shell/web/chunked_body.h"
 #include "shell/web/fixed_length_body.h"
 #include "shell/web/owner_filter.h"
 #include "shell/web/reply_hook.h"
@@ -77,6 +78,23 @@ void send_large(const Reply& reply, const HTTPServerRequest& request, HTTPServer
   send_with_progress(socket, reply.body.data(), reply.body.size(), kSendStall);
 }
 
+// Sends a reply whose body is made as it goes. A failure to make it, or to
+// send it, leaves the reply without its last chunk and ends the connection;
+// there is no one to tell.
+void send_made(const Reply& reply, HTTPServerResponse& response, Poco::Net::StreamSocket& socket) {
+  set_reply_head(reply, response);
+  std::ostringstream head;
+  response.write(head);
+  const std::string head_bytes = head.str();
+  try {
+    send_with_progress(socket, head_bytes.data(), head_bytes.size(), kSendStall);
+    if (send_chunked(socket, reply.make_body, kSendStall)) return;
+  } catch (const Poco::Exception&) {
+    // the client left or stopped reading
+  }
+  response.setKeepAlive(false);
+}
+
 // The server side of a connection, which lets a body of known length be read
 // past POCO's body stream: the bytes it holds already, then the socket.
 class Session : public Poco::Net::HTTPServerSession {
@@ -99,7 +117,7 @@ void serve(const Site& site, HTTPServerRequest& http, HTTPServerResponse& respon
                        : http.getChunkedTransferEncoding() ? http.stream()
                                                            : fixed_length_stream;
   Request request{http, body, {}};
-  const Reply reply = handle_request(site, request);
+  Reply reply = handle_request(site, request);
   // A body the handler left unread would be taken for the next request. One
   // of known length is judged without waiting for more of it: a handler
   // refuses a body that will never come whole (a declared length far beyond
@@ -108,7 +126,18 @@ void serve(const Site& site, HTTPServerRequest& http, HTTPServerResponse& respon
                           ? !fixed_length.at_end()
                           : has_body(http) && body.peek() != std::char_traits<char>::eof();
   if (unread) response.setKeepAlive(false);
-  if (reply.body.size() > kDirectBody) send_large(reply, http, response, session.socket());
+  if (reply.make_body && http.getVersion() != Poco::Net::HTTPMessage::HTTP_1_1) {
+    try {
+      StringSink whole(reply.body);  // a client that takes no chunks
+      reply.make_body(whole);
+      reply.make_body = nullptr;
+    } catch (...) {
+      reply = generic_error(500);
+      add_header(reply);
+    }
+  }
+  if (reply.make_body) send_made(reply, response, session.socket());
+  else if (reply.body.size() > kDirectBody) send_large(reply, http, response, session.socket());
   else send(reply, response);
 }
 

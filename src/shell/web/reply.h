@@ -2,15 +2,19 @@
 //
 // A plain value: built on the request's thread, moved into the web layer,
 // never shared. The body is a std::string so that a large download (the
-// protected PDF) is moved, not copied, on its way out.
+// protected PDF) is moved, not copied, on its way out, or is made while it
+// is sent.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "shell/web/byte_sink.h"
 
 struct Reply {
   // What the request keeps until its reply has been sent or dropped (its
@@ -21,6 +25,13 @@ struct Reply {
   std::string content_type;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // A body made while it is sent, instead of `body`, when holding it whole
+  // would cost too much: the web layer calls it once, after the head, to
+  // write the body into the sink. It goes in chunks, so a throw (from the
+  // making or from the sink) ends the connection before the body's last
+  // chunk, and the client knows the reply for incomplete. For a client of
+  // HTTP/1.0, which knows no chunks, the body is made whole first.
+  std::function<void(ByteSink&)> make_body;
 
   // Sets `name` to `value`, replacing any earlier value of that header.
   void set_header(const std::string& name, const std::string& value);

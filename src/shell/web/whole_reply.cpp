@@ -9,7 +9,8 @@ void set_reply_head(const Reply& reply, Poco::Net::HTTPResponse& response) {
   if (!reply.content_type.empty()) response.setContentType(reply.content_type);
   for (const auto& [name, value] : reply.headers) response.set(name, value);
   response.setDate(Poco::Timestamp());
-  response.setContentLength64(static_cast<Poco::Int64>(reply.body.size()));
+  if (reply.make_body) response.setChunkedTransferEncoding(true);
+  else response.setContentLength64(static_cast<Poco::Int64>(reply.body.size()));
 }
 
 std::string closing_reply_bytes(const Reply& reply) {

@@ -13,7 +13,8 @@
 
 #include "shell/web/reply.h"
 
-// Sets status, content type, the reply's own headers, date and length.
+// Sets status, content type, the reply's own headers, date, and the length
+// or, for a body made while it is sent, chunks.
 void set_reply_head(const Reply& reply, Poco::Net::HTTPResponse& response);
 
 // HTTP/1.1 status line and headers, with "Connection: close", then the
