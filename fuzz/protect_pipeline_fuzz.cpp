@@ -3,7 +3,8 @@
 // The input is the content of the file part pdf_file of an otherwise
 // well-formed form with a password. The handler must answer either with the
 // download, a PDF that opens with that password and only with it, or with
-// the 500 status reply carrying the PDF library's text; it must never
+// the 500 status reply carrying the PDF library's text (the reply itself,
+// or the one that the making of the download gives instead); it must never
 // crash or hang, whatever qpdf makes of the bytes.
 #include <cstddef>
 #include <cstdint>
@@ -46,9 +47,9 @@ bool opens_with(const std::string& pdf, const std::string& password) {
   return document.isEncrypted();
 }
 
-void check_download(const Reply& reply) {
-  FUZZ_CHECK(opens_with(reply.body, kPassword));
-  FUZZ_CHECK(!opens_with(reply.body, ""));
+void check_download(const std::string& pdf) {
+  FUZZ_CHECK(opens_with(pdf, kPassword));
+  FUZZ_CHECK(!opens_with(pdf, ""));
 }
 
 void check_failure(const Reply& reply) {
@@ -76,7 +77,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Request request{head, stream, {}};
 
   const Reply reply = encrypt_pdf(request);
-  if (reply.status == 200 && reply.content_type == "application/pdf") check_download(reply);
-  else check_failure(reply);
+  if (reply.status != 200 || reply.content_type != "application/pdf") {
+    check_failure(reply);
+    return 0;
+  }
+  // The download as the client gets it, made while it is sent; a making
+  // that fails gives the reply to send instead.
+  std::string pdf = reply.body;
+  if (reply.make_body) {
+    try {
+      StringSink sink(pdf);
+      reply.make_body(sink);
+    } catch (const ReplyInstead& instead) {
+      check_failure(instead.reply);
+      return 0;
+    }
+  }
+  check_download(pdf);
   return 0;
 }

@@ -45,6 +45,14 @@ std::optional<std::string> owner_password_problem(const ProtectRequest& protect)
 // not).
 using Step = const char*;
 
+// The failure's reply; its reason, when it has one, names a case that the
+// page words on its own (a message too large, a refusal for now, ...).
+Reply failed(Step step, const FailureWords& words) {
+  nlohmann::ordered_json body = {{"status", "error"}, {"message", words.text}, {"step", step}};
+  if (!words.reason.empty()) body["reason"] = words.reason;
+  return json_reply(body, 500);
+}
+
 // The download of the protected copy, made as it is sent: the upload (in
 // `body`) and the PDF library's reading of it are held until the reply has
 // gone, and the copy never is whole.
@@ -56,7 +64,15 @@ Reply download_as_written(FormBody body, PdfProtection pdf, const std::string& f
   auto work = std::make_shared<Work>(Work{std::move(body), std::move(pdf)});
   Reply reply = pdf_download({}, filename);
   if (work->pdf.author_limited()) reply.set_header("X-Limits-Kept", "yes");
-  reply.make_body = [work](ByteSink& out) { work->pdf.write(out); };
+  // What cannot be written fails as any protect does, while nothing of the
+  // download has gone (a damaged object that only the writing reaches).
+  reply.make_body = [work](ByteSink& out) {
+    try {
+      work->pdf.write(out);
+    } catch (...) {
+      throw ReplyInstead{failed("protect", failure_words(std::current_exception()))};
+    }
+  };
   return reply;
 }
 
@@ -127,14 +143,6 @@ Reply protect(Request& request, Step& step, MailReceipt& receipt) {
   if (author_limited) reply.set_header("X-Limits-Kept", "yes");
   reply.holds = claim;
   return reply;
-}
-
-// The failure's reply; its reason, when it has one, names a case that the
-// page words on its own (a message too large, a refusal for now, ...).
-Reply failed(Step step, const FailureWords& words) {
-  nlohmann::ordered_json body = {{"status", "error"}, {"message", words.text}, {"step", step}};
-  if (!words.reason.empty()) body["reason"] = words.reason;
-  return json_reply(body, 500);
 }
 
 // The reply of the request, without what the mail step reports.

@@ -477,6 +477,19 @@ class EncryptTest(unittest.TestCase):
                 self.assertEqual(self.dest_files(), [])
         self.assertStillServing()
 
+    def test_a_damage_that_only_the_writing_meets_fails_with_the_librarys_text(self):
+        # A letter that is no hexadecimal digit in the file's /ID: the file
+        # opens, and only the writing of the copy, which reads the /ID,
+        # fails. The download waits for its first megabytes, so the failure
+        # still gets its own reply, not a download cut short.
+        data = read_bytes(self.object_streams)
+        at = data.index(b"/ID [<") + len(b"/ID [<") + 3
+        damaged = data[:at] + b"j" + data[at + 1:]
+        self.assertStatusReply(
+            self.encrypt([("password", PASSWORD)], content=damaged), 500,
+            "operation for string attempted on object of type null: returning empty string")
+        self.assertStillServing()
+
     def test_malformed_forms_fail_with_their_own_text(self):
         body, content_type = multipart([("password", "x"), ("save_local", "true"),
                                         ("dest_folder", self.dest)],

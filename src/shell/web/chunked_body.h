@@ -1,9 +1,11 @@
-// chunked_body: sends a reply's body as it is made, in HTTP chunks.
+// chunked_body: sends a reply as its body is made, the body in HTTP chunks.
 //
 // A large download (the protected PDF) is sent while it is written, so that
-// it is never held whole: what has been made goes out a chunk at a time.
-// The chunks tell the client where the body ends, so a body whose making
-// fails halfway stays visibly incomplete: the last chunk never comes.
+// it is never held whole. The head waits until the first megabytes are made
+// (a small body is made whole before anything goes): a failure of the making
+// before then can still get a reply of its own. After that, the chunks tell
+// the client where the body ends, so a body whose making fails stays visibly
+// incomplete: the last chunk never comes.
 //
 // send_chunked runs on the thread that serves the connection, or on one that
 // it waits for (the maker may write from a thread of its own); one sink, one
@@ -11,17 +13,21 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <Poco/Net/StreamSocket.h>
 #include <Poco/Timespan.h>
 
 #include "shell/web/byte_sink.h"
 
-// Sends the body that `make` writes into its sink as HTTP chunks of at most
-// 1 MB (the head has gone before), and the last chunk once `make` has
-// returned; returns whether the whole body went. When `make` throws, or the
-// client takes nothing of a chunk for `stall`, or the connection fails,
-// nothing more is sent and false is returned: the client sees the body end
-// without its last chunk.
-bool send_chunked(Poco::Net::StreamSocket& socket, const std::function<void(ByteSink&)>& make,
-                  Poco::Timespan stall);
+// Sends `head` (status line and headers, for a chunked body) and the body
+// that `make` writes into its sink: the head with the first 8 MB, or with
+// all of the body if `make` returns before, then chunks of 1 MB, then the
+// last chunk once `make` has returned. Returns whether the whole reply
+// went. When `make` throws before anything was sent, that exception leaves
+// send_chunked, and nothing has gone. When it throws after, or the client
+// takes nothing for `stall`, or the connection fails, nothing more is sent
+// and false is returned: the client sees the body end without its last
+// chunk.
+bool send_chunked(Poco::Net::StreamSocket& socket, const std::string& head,
+                  const std::function<void(ByteSink&)>& make, Poco::Timespan stall);

@@ -78,21 +78,37 @@ void send_large(const Reply& reply, const HTTPServerRequest& request, HTTPServer
   send_with_progress(socket, reply.body.data(), reply.body.size(), kSendStall);
 }
 
-// Sends a reply whose body is made as it goes. A failure to make it, or to
-// send it, leaves the reply without its last chunk and ends the connection;
-// there is no one to tell.
-void send_made(const Reply& reply, HTTPServerResponse& response, Poco::Net::StreamSocket& socket) {
-  set_reply_head(reply, response);
-  std::ostringstream head;
-  response.write(head);
-  const std::string head_bytes = head.str();
+void send_whole(const Reply& reply, const HTTPServerRequest& request, HTTPServerResponse& response,
+                Poco::Net::StreamSocket& socket) {
+  if (reply.body.size() > kDirectBody) send_large(reply, request, response, socket);
+  else send(reply, response);
+}
+
+// Sends a reply whose body is made as it goes (chunked_body.h). A failure
+// to make it, or to send it, once something has gone, leaves the reply
+// without its last chunk and ends the connection; there is no one to tell.
+// A failure before that gets its own reply instead: the one the maker gave,
+// or the generic 500.
+void send_made(const Reply& reply, const HTTPServerRequest& request, HTTPServerResponse& response,
+               Poco::Net::StreamSocket& socket) {
+  Poco::Net::HTTPResponse head;
+  head.setVersion(response.getVersion());
+  head.setKeepAlive(response.getKeepAlive());
+  set_reply_head(reply, head);
+  std::ostringstream head_bytes;
+  head.write(head_bytes);
+  Reply instead;
   try {
-    send_with_progress(socket, head_bytes.data(), head_bytes.size(), kSendStall);
-    if (send_chunked(socket, reply.make_body, kSendStall)) return;
-  } catch (const Poco::Exception&) {
-    // the client left or stopped reading
+    if (send_chunked(socket, head_bytes.str(), reply.make_body, kSendStall)) return;
+    response.setKeepAlive(false);
+    return;
+  } catch (ReplyInstead& failed) {
+    instead = std::move(failed.reply);
+  } catch (...) {
+    instead = generic_error(500);
   }
-  response.setKeepAlive(false);
+  add_header(instead);
+  send_whole(instead, request, response, socket);
 }
 
 // The server side of a connection, which lets a body of known length be read
@@ -131,14 +147,16 @@ void serve(const Site& site, HTTPServerRequest& http, HTTPServerResponse& respon
       StringSink whole(reply.body);  // a client that takes no chunks
       reply.make_body(whole);
       reply.make_body = nullptr;
+    } catch (ReplyInstead& failed) {
+      reply = std::move(failed.reply);
+      add_header(reply);
     } catch (...) {
       reply = generic_error(500);
       add_header(reply);
     }
   }
-  if (reply.make_body) send_made(reply, response, session.socket());
-  else if (reply.body.size() > kDirectBody) send_large(reply, http, response, session.socket());
-  else send(reply, response);
+  if (reply.make_body) send_made(reply, http, response, session.socket());
+  else send_whole(reply, http, response, session.socket());
 }
 
 // A request that cannot be read (request line or headers malformed or too

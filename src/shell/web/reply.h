@@ -26,15 +26,23 @@ struct Reply {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   // A body made while it is sent, instead of `body`, when holding it whole
-  // would cost too much: the web layer calls it once, after the head, to
-  // write the body into the sink. It goes in chunks, so a throw (from the
-  // making or from the sink) ends the connection before the body's last
-  // chunk, and the client knows the reply for incomplete. For a client of
-  // HTTP/1.0, which knows no chunks, the body is made whole first.
+  // would cost too much: the web layer calls it once to write the body into
+  // the sink, and sends the head with the first megabytes made
+  // (chunked_body.h). A ReplyInstead thrown before anything went is sent in
+  // place of this reply; any later throw (from the making or from the sink)
+  // ends the connection before the body's last chunk, and the client knows
+  // the reply for incomplete. For a client of HTTP/1.0, which knows no
+  // chunks, the body is made whole first.
   std::function<void(ByteSink&)> make_body;
 
   // Sets `name` to `value`, replacing any earlier value of that header.
   void set_header(const std::string& name, const std::string& value);
+};
+
+// Thrown by a Reply's make_body that failed: the reply to send in its place
+// while nothing of the made one has gone.
+struct ReplyInstead {
+  Reply reply;
 };
 
 // A JSON reply. Texts that are not valid UTF-8 are serialised with
