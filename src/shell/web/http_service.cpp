@@ -84,11 +84,26 @@ void send_whole(const Reply& reply, const HTTPServerRequest& request, HTTPServer
   else send(reply, response);
 }
 
+// The reply sent in place of one whose body could not be made while
+// nothing of it had gone: the one the maker gave (ReplyInstead), or the
+// generic 500. Called from inside a catch block.
+Reply reply_instead_of_failed_making() {
+  Reply instead;
+  try {
+    throw;
+  } catch (ReplyInstead& failed) {
+    instead = std::move(failed.reply);
+  } catch (...) {
+    instead = generic_error(500);
+  }
+  add_header(instead);
+  return instead;
+}
+
 // Sends a reply whose body is made as it goes (chunked_body.h). A failure
 // to make it, or to send it, once something has gone, leaves the reply
 // without its last chunk and ends the connection; there is no one to tell.
-// A failure before that gets its own reply instead: the one the maker gave,
-// or the generic 500.
+// A failure before that gets its own reply instead.
 void send_made(const Reply& reply, const HTTPServerRequest& request, HTTPServerResponse& response,
                Poco::Net::StreamSocket& socket) {
   Poco::Net::HTTPResponse head;
@@ -102,12 +117,9 @@ void send_made(const Reply& reply, const HTTPServerRequest& request, HTTPServerR
     if (send_chunked(socket, head_bytes.str(), reply.make_body, kSendStall)) return;
     response.setKeepAlive(false);
     return;
-  } catch (ReplyInstead& failed) {
-    instead = std::move(failed.reply);
   } catch (...) {
-    instead = generic_error(500);
+    instead = reply_instead_of_failed_making();
   }
-  add_header(instead);
   send_whole(instead, request, response, socket);
 }
 
@@ -147,12 +159,8 @@ void serve(const Site& site, HTTPServerRequest& http, HTTPServerResponse& respon
       StringSink whole(reply.body);  // a client that takes no chunks
       reply.make_body(whole);
       reply.make_body = nullptr;
-    } catch (ReplyInstead& failed) {
-      reply = std::move(failed.reply);
-      add_header(reply);
     } catch (...) {
-      reply = generic_error(500);
-      add_header(reply);
+      reply = reply_instead_of_failed_making();
     }
   }
   if (reply.make_body) send_made(reply, http, response, session.socket());
