@@ -1,6 +1,7 @@
 #include "protect/pdf_protect.h"
 
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -19,17 +20,41 @@
 
 namespace {
 
-// Hands the writer's output to a ByteSink as it comes.
+// Hands the writer's output to a ByteSink in pieces of up to kPiece bytes.
+// The encryption writes 16 bytes at a time. A download's sink fills buffers
+// that another thread sends (chunked_body.h): written 16 bytes at a time,
+// each of their cache lines, just read by that thread's core, had to come
+// back from it, and a 100 MB download took 0.21-0.28 s instead of 0.17-0.18
+// s; a piece copied in whole writes whole lines. A call of the sink for each
+// block also costs more than the copy into the piece.
 class SinkPipeline : public Pipeline {
  public:
   explicit SinkPipeline(ByteSink& out) : Pipeline("output_pdf", nullptr), out_(out) {}
   void write(unsigned char const* data, size_t len) override {
-    out_.write(reinterpret_cast<const char*>(data), len);
+    if (len > kPiece - held_) {
+      pass_on();
+      if (len >= kPiece) {
+        out_.write(reinterpret_cast<const char*>(data), len);
+        return;
+      }
+    }
+    std::memcpy(piece_ + held_, data, len);
+    held_ += len;
   }
-  void finish() override {}
+  void finish() override { pass_on(); }
 
  private:
+  static constexpr std::size_t kPiece = 64 * 1024;
+
+  void pass_on() {
+    if (held_ == 0) return;
+    out_.write(piece_, held_);
+    held_ = 0;
+  }
+
   ByteSink& out_;
+  std::size_t held_ = 0;
+  alignas(64) char piece_[kPiece];
 };
 
 // qpdf recurses into nested arrays and dictionaries as it reads, copies,
@@ -255,6 +280,7 @@ void PdfProtection::write(ByteSink& out) {
                                        p.allowed.form_filling, p.allowed.modify_other,
                                        print_level(p.allowed.print), true);
       writer.write();
+      sink.finish();
       refuse_objects_lost_for_memory(pdf->qpdf);
     } catch (...) {
       let_go(pdf, upload_size_);

@@ -8,6 +8,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -269,12 +270,16 @@ class Pieces : public ByteSink {
 // piece is the protected copy, and a sink that fails ends the writing with
 // its own exception, on the caller's thread.
 TEST(PdfProtection, WritesTheCopyPieceByPieceAndStopsWhenTheSinkFails) {
-  const std::string upload = make_pdf(3);
+  // Large enough for pieces past the sixth (the writer's pieces are of 64 KB).
+  constexpr int kPages = 5000;
+  const std::string upload = make_pdf(kPages);
   PdfProtection whole(upload, "segreta");
   Pieces pieces;
   whole.write(pieces);
-  EXPECT_GT(pieces.count(), 1);
-  EXPECT_EQ(page_numbers(pieces.bytes(), "segreta"), (std::vector<long long>{1, 2, 3}));
+  EXPECT_GT(pieces.count(), 6);
+  std::vector<long long> numbers(kPages);
+  std::iota(numbers.begin(), numbers.end(), 1);
+  EXPECT_EQ(page_numbers(pieces.bytes(), "segreta"), numbers);
 
   for (const int fail_at : {0, 5}) {
     PdfProtection cut(upload, "segreta");

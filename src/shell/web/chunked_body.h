@@ -7,6 +7,10 @@
 // the client where the body ends, so a body whose making fails stays visibly
 // incomplete: the last chunk never comes.
 //
+// Past the first chunk, the chunks are sent from a thread of send_chunked's
+// own while the maker writes the next ones, a few megabytes ahead at most:
+// the system's copying of a 100 MB reply then costs the writing nothing.
+//
 // send_chunked runs on the thread that serves the connection, or on one that
 // it waits for (the maker may write from a thread of its own); one sink, one
 // writer at a time.
