@@ -19,9 +19,9 @@ namespace {
 // first chunk, which goes with the head, holds up to kFirst.
 constexpr std::size_t kChunk = 1024 * 1024;
 constexpr std::size_t kFirst = 8 * 1024 * 1024;
-// Chunks after the first that may be written while others wait to be sent,
-// or are being sent: their buffers go round, their pages stay the
-// process's.
+// The buffers that go round, the first chunk's among them: one being
+// written while the others wait to be sent or are being sent. Their pages
+// stay the process's.
 constexpr std::size_t kBuffers = 4;
 // Eight hexadecimal digits, leading zeros as HTTP allows them, and CRLF: the
 // size line is written into the room left for it before the chunk's bytes,
@@ -205,8 +205,8 @@ bool send_chunked(Poco::Net::StreamSocket& socket, const std::string& head,
   } catch (...) {
     if (!sink.started()) throw;
     // The maker's failure or the connection's: either way the body stays
-    // without its last chunk (the sender, if any, stops as the sink goes),
-    // and there is no one left to tell.
+    // without its last chunk (the sender, if any, sends what it was handed
+    // and ends with the sink), and there is no one left to tell.
     return false;
   }
 }
