@@ -277,18 +277,20 @@ def header(headers, name):
 def dechunked(data):
     """A body as HTTP chunks carry it: (whether its last chunk came, the
     bytes of the chunks that came whole)."""
-    body = b""
+    pieces = []
+    at = 0
     while True:
-        line, sep, rest = data.partition(b"\r\n")
-        if not sep:
-            return False, body
-        size = int(line.split(b";")[0], 16)
+        line_end = data.find(b"\r\n", at)
+        if line_end < 0:
+            return False, b"".join(pieces)
+        size = int(data[at:line_end].split(b";")[0], 16)
+        start = line_end + 2
         if size == 0:
-            return rest.startswith(b"\r\n"), body
-        if len(rest) < size + 2 or rest[size:size + 2] != b"\r\n":
-            return False, body
-        body += rest[:size]
-        data = rest[size + 2:]
+            return data.startswith(b"\r\n", start), b"".join(pieces)
+        if data[start + size:start + size + 2] != b"\r\n":
+            return False, b"".join(pieces)
+        pieces.append(data[start:start + size])
+        at = start + size + 2
 
 
 def multipart(fields=(), files=()):

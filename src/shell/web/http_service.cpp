@@ -114,8 +114,8 @@ void send_made(const Reply& reply, const HTTPServerRequest& request, HTTPServerR
   head.write(head_bytes);
   Reply instead;
   try {
-    if (send_chunked(socket, head_bytes.str(), reply.make_body, kSendStall)) return;
-    response.setKeepAlive(false);
+    if (!send_chunked(socket, head_bytes.str(), reply.make_body, kSendStall))
+      response.setKeepAlive(false);
     return;
   } catch (...) {
     instead = reply_instead_of_failed_making();
